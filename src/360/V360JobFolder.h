@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QTemporaryDir;
+
+// The temporary files of one conversion job: a private folder inside the shared temporary
+// folder, made with a unique name and owner-only rights, so that jobs running at once (or of
+// other users) never meet on a file name and nobody else can place a file or a link under the
+// names the job writes. The folder goes with everything in it when the job ends (remove() or
+// the destructor). Any thread, one at a time.
+class V360JobFolder {
+  public:
+    // shared: the folder to make it in (created when missing); empty: the per-user temporary
+    // location followed by "/UQO Studio".
+    explicit V360JobFolder(QString shared);
+    ~V360JobFolder();
+    V360JobFolder(const V360JobFolder&) = delete;
+    V360JobFolder& operator=(const V360JobFolder&) = delete;
+
+    // False when the private folder could not be made; the file paths are then empty.
+    bool isValid() const;
+    // The private folder; empty when not valid.
+    QString path() const;
+    // `name` inside the private folder; empty when not valid.
+    QString file(const QString& name) const;
+    // Removes the private folder and everything in it; later calls do nothing.
+    void remove();
+
+    static QString defaultShared();
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir;
+};
