@@ -11,6 +11,7 @@
 //    210-degree lens, whose whole field fills the lens circle; black outside
 //    it) with an AAC sine tone,
 //    made by the ffmpeg tool into a QuickTime file whose "moov" comes last.
+//    The picture is drawn in RGB and stored as BT.709 video range, tagged so.
 // 2. addTripData: one "freeGPS" block per record as top-level "free" boxes
 //    placed before "moov", and the "gps " index box appended as the last
 //    child of "moov". Media offsets do not move, so the file still plays.
@@ -27,12 +28,24 @@ struct ClipOptions {
     // The lens circle: its centre on the pixel grid (x, y: the corner between
     // pixels x - 1 and x, so the frame centre of an even frame is
     // (width / 2, height / 2)) and its radius, which spans 105 degrees from
-    // the lens axis. Negative values: the frame centre, and 0.47 of the
-    // smaller side rounded (the camera's circle).
+    // the lens axis. Negative values: the frame centre, and lensCircleRadius.
     int lensX = -1;
     int lensY = -1;
     int lensRadius = -1;
 };
+
+// The smallest side whose lens circle the lens-circle search finds: below it the
+// test pattern inside a circle so small holds stronger rings.
+const int kMinSide = 160;
+
+// The radius of the camera's circle in a frame of this size: 0.47 of the
+// smaller side, rounded; from kMinSide up held inside the radii the
+// lens-circle search tries (it halves the frame and tries half widths less 30
+// to less 11), a pixel of the half frame away from either end.
+int lensCircleRadius(int width, int height);
+
+// The radius the clip of `options` draws its lens circle with.
+int lensRadiusOf(const ClipOptions& options);
 
 // The ffmpeg tool used: the one beside the running program, else "ffmpeg".
 std::string ffmpegTool();
