@@ -24,11 +24,20 @@ function(rv_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# Puts a link to the system's ffmpeg tool beside the executable.
+# Puts a link to the system's ffmpeg tool beside the executable. The link is made when the
+# folder is configured, once per folder: targets sharing a folder never race to write it.
 function(rv_link_ffmpeg_tool target)
-    add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E create_symlink /usr/bin/ffmpeg $<TARGET_FILE_DIR:${target}>/ffmpeg
-        VERBATIM)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL rv_make_ffmpeg_link [[${target}]])")
+endfunction()
+
+# Runs at the end of the target's folder, once its output folder is settled.
+function(rv_make_ffmpeg_link target)
+    get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+    if(NOT dir)
+        set(dir ${CMAKE_CURRENT_BINARY_DIR})
+    endif()
+    file(MAKE_DIRECTORY ${dir})
+    file(CREATE_LINK /usr/bin/ffmpeg ${dir}/ffmpeg SYMBOLIC)
 endfunction()
 
 # Factor on the time limits of rv_add_test: a sanitized tree runs several times slower.
