@@ -9,6 +9,7 @@
 #include "CameraFront.h"
 #include "EyeRecord.h"
 #include "LogSystem.h"
+#include "MathConstants.h"
 #include "OsalInputFile.h"
 #include "OsalPartialInputFile.h"
 #include "ResultCode.h"
@@ -25,7 +26,6 @@ const char* const kTag = "ABV2RF";
 constexpr double kTick = 0.02;                 // s per eye tick
 constexpr double kDefaultOffset = 0.25333333;  // s
 constexpr double kWindow = 15;                 // s each side of the asked time
-constexpr double kPi = 3.141592653589793;
 
 bool endsWith(const std::string& s, const char* suffix) {
     const size_t n = std::strlen(suffix);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-namespace {
+#include "MathConstants.h"
 
-constexpr double kPi = 3.141592653589793;
+namespace {
 
 // Into -pi..pi by one step of 2 pi.
 double wrap(double a) {

@@ -17,11 +17,11 @@
 #include "Dewarp360Tables.h"
 #include "DewarpMapCache.h"
 #include "LogSystem.h"
+#include "MathConstants.h"
 #include "RotationGeometry.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr const char* kLogTag = "dewarp360";
 
 // Process-wide settings, guarded by gStateMutex.

@@ -13,6 +13,7 @@
 #include "Dewarp360.h"
 #include "Dewarp360Kernels.h"
 #include "Dewarp360Tables.h"
+#include "MathConstants.h"
 
 namespace {
 
@@ -130,10 +131,7 @@ void drawRows(void* dst, const double R[9], int dstW, int dstH, const float* sin
 
 }  // namespace
 
-double dewarpRowLatitude(int i, int dstH) {
-    const double pi = 3.141592653589793;
-    return pi / 2 - i * pi / dstH;
-}
+double dewarpRowLatitude(int i, int dstH) { return kPi / 2 - i * kPi / dstH; }
 
 DewarpRow makeDewarpRow(const double R[9], double lat) {
     const double cl = std::cos(lat), sl = std::sin(lat);
@@ -264,7 +262,7 @@ void partialDewarpWithRotatedSrc(const void* src, void* dst, int srcW, int srcH,
                            dstH))
         return;
     // A single row takes latTopDeg.
-    const double toRad = 3.141592653589793 / 180.0;
+    const double toRad = kPi / 180.0;
     const double span = latTopDeg - latBottomDeg;
     const int steps = dstH > 1 ? dstH - 1 : 1;
     drawRows(
@@ -352,7 +350,7 @@ void fastDewarp(const void* src, void* dst, int srcW, int srcH, double cx, doubl
     if (count < dstH)
         std::fill(out + static_cast<size_t>(std::max(count, 0)) * dstW,
                   out + static_cast<size_t>(dstH) * dstW, ctx.bg);
-    const double t = tiltDeg * 3.141592653589793 / 180.0;
+    const double t = tiltDeg * kPi / 180.0;
     const int left = (dstW + 1) / 2;  // an odd width computes its middle column itself
     std::vector<TiltedColumn> cols(left);
     for (int i = 0; i <= last; ++i) {

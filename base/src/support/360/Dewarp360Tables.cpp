@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "Dewarp360.h"
+#include "MathConstants.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr int kAsinSteps = 4096;
 constexpr int kAsinPad = 20;
 constexpr int kAsinSize = 2 * (kAsinSteps + kAsinPad) + 1;  // 8,233

@@ -77,15 +77,18 @@ int sphericalKind(OsalInputFile& in, const Box& box) {
     return std::strstr(s, "equirectangular") ? 1 : 0;
 }
 
-// The first spherical kind among the uuid children of a track; -2 when a child head cannot be
-// read before one is found.
+// A track's kind when a child head cannot be read before a spherical box is found.
+constexpr int kUnreadableTrack = -2;
+
+// The first spherical kind among the uuid children of a track; kUnreadableTrack when a child head
+// cannot be read before one is found.
 int trackKind(OsalInputFile& in, const Box& trak) {
     int kind = 0;
     const bool complete = walk(in, trak.body, trak.start + trak.size, [&](const Box& child) {
         if (std::strcmp(child.type, "uuid") == 0) kind = sphericalKind(in, child);
         return kind == 0;
     });
-    return kind == 0 && !complete ? -2 : kind;
+    return kind == 0 && !complete ? kUnreadableTrack : kind;
 }
 
 bool isType(const Box& box, const char* type) { return std::strcmp(box.type, type) == 0; }

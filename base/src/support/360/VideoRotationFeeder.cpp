@@ -8,6 +8,7 @@
 #include "ByteUtil.h"
 #include "ExtVideoRotationFeederFactory.h"
 #include "LogSystem.h"
+#include "MathConstants.h"
 #include "NoEyeRotationFeeder.h"
 #include "OsalInputFile.h"
 #include "RotationGeometry.h"
@@ -16,8 +17,6 @@
 #include "V1RotationFeeder.h"
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 std::atomic<ExtVideoRotationFeederFactory*> extFactory{nullptr};
 std::atomic<bool> movingAveragingFront{true};

@@ -1,11 +1,10 @@
 #include "Vintaro360Camera.h"
 
 #include "CameraFront.h"
+#include "MathConstants.h"
 #include "RotationGeometry.h"
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 struct DashFrames {
     double rt[9] = {0, -1, 0, 0, 0, -1, 1, 0, 0};  // sensor to camera

@@ -7,6 +7,7 @@
 
 #include "ByteUtil.h"
 #include "EyeRecord.h"
+#include "MathConstants.h"
 #include "OsalInputFile.h"
 #include "ResultCode.h"
 #include "RotationGeometry.h"
@@ -15,8 +16,6 @@
 #include "Vintaro360Camera.h"
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 double sampleRate(unsigned int code) { return code == 67 ? 200.0 / 3 : code; }
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "MathConstants.h"
+
 // Each operation is written once as a template over the number type; the overloads below pick
 // the arithmetic type (float forms compute in float unless their contract says otherwise).
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 template <typename T>
 T clampUnit(T v) {

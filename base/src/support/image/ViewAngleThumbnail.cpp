@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
+#include "MathConstants.h"
 
-constexpr double kPi = 3.141592653589793;
+namespace {
 
 // (int)v clamped into 0..n-1 (NaN gives 0).
 int clampIndex(double v, int n) {
