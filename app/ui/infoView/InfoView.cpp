@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QApplication>
 #include <QImage>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -11,6 +12,7 @@
 #include "EmbeddedResource.h"
 #include "FontStyle.h"
 #include "RavlixPlayer.h"
+#include "ScreenPicture.h"
 
 static void initInfoViewResources() { RV_INIT_RESOURCE_ONCE(infoView); }
 
@@ -18,6 +20,11 @@ namespace {
 
 const QColor kAxisColors[3] = {QColor(253, 240, 80), QColor(106, 155, 231), QColor(164, 227, 144)};
 const char* const kCompass = ":/image/infoView/icon_compass.png";
+
+// The picture for the screens the program shows on: the densest of them decides.
+QPixmap screenPixmap(const QString& path) {
+    return QPixmap::fromImage(ScreenPicture::load(path, qApp->devicePixelRatio()));
+}
 
 // int(value / 100) x 100 moved one hundred outward, truncating toward zero.
 double widenedBound(double value, int outward) {
@@ -30,6 +37,9 @@ InfoView::InfoView(QWidget* parent) : QWidget(parent) {
     initInfoViewResources();
     setupUi(this);
     setupFont();
+    lblCompass->setPixmap(screenPixmap(kCompass));
+    lblPointer->setPixmap(screenPixmap(":/image/infoView/icon_pointer.png"));
+    label_9->setPixmap(screenPixmap(":/image/playerView/icon_no_gps.png"));
     for (const QLabel* text : axisLabels()) firstAxisLabels << text->text();
 
     player = RavlixPlayer::currentPlayer();
@@ -139,7 +149,7 @@ void InfoView::resetTripData() {
     for (int i = 0; i < labels.size(); ++i) labels[i]->setText(firstAxisLabels.value(i));
     for (QLabel* value : {lblGSensorX, lblGSensorY, lblGSensorZ}) value->setText("0");
     for (QLabel* digit : {lblHundredNum, lblTenNum, lblNum}) digit->setPixmap(getNumberIcon(0));
-    lblCompass->setPixmap(QPixmap(kCompass));
+    lblCompass->setPixmap(screenPixmap(kCompass));
     playBar->hide();
     stackedWidget->setCurrentIndex(1);
 }
@@ -177,7 +187,7 @@ QPixmap InfoView::getNumberIcon(int digit) {
     static const QVector<QPixmap> icons = [] {
         QVector<QPixmap> loaded;
         for (int d = 0; d <= 9; ++d)
-            loaded.append(QPixmap(QString(":/image/infoView/icon_%1.png").arg(d)));
+            loaded.append(screenPixmap(QString(":/image/infoView/icon_%1.png").arg(d)));
         return loaded;
     }();
     return icons[digit >= 1 && digit <= 9 ? digit : 0];
@@ -186,7 +196,7 @@ QPixmap InfoView::getNumberIcon(int digit) {
 void InfoView::updateDirection() {
     // Any whole number a file gives, brought within one turn before the arithmetic.
     const int heading = wholeNumber(currentGyroInfo->direction) % 360;
-    const QImage rose(kCompass);
+    const QImage rose = ScreenPicture::load(kCompass, qApp->devicePixelRatio());
     QTransform turn;
     turn.rotate(360 - heading);
     const QImage turned = rose.transformed(turn, Qt::FastTransformation);
