@@ -1,6 +1,7 @@
 #include "ScreenPicture.h"
 
 #include <QFile>
+#include <QGuiApplication>
 
 namespace ScreenPicture {
 
@@ -11,6 +12,10 @@ QImage load(const QString& path, qreal ratio) {
         if (QFile::exists(dense)) return QImage(dense);
     }
     return QImage(path);
+}
+
+QPixmap pixmap(const QString& path) {
+    return QPixmap::fromImage(load(path, qGuiApp->devicePixelRatio()));
 }
 
 }  // namespace ScreenPicture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 
 // The committed pictures for a screen of a given density. Each picture drawn by the project's
@@ -13,5 +14,8 @@ namespace ScreenPicture {
 // devicePixelRatioF()): the "@2x" variant, of device pixel ratio 2, when `ratio` is above 1
 // and the variant exists, else the picture itself. Null when neither loads.
 QImage load(const QString& path, qreal ratio);
+
+// The picture at resource `path` for the densest screen the program shows on.
+QPixmap pixmap(const QString& path);
 
 }  // namespace ScreenPicture

@@ -17,6 +17,7 @@
 #include "GyroInfo.h"
 #include "InfoView.h"
 #include "InformationDialog.h"
+#include "MainWindow.h"
 #include "ModeView.h"
 #include "RavlixPlayer.h"
 #include "ScreenPicture.h"
@@ -88,6 +89,8 @@ TEST(HighDensity, DrawnPicturesShowFromTheirDenseVariants) {
          "image/infoView/icon_compass@2x.png"},
         {"folder icon", [] { return new FileListView(nullptr); }, "btnFile",
          "image/fileListView/icon_file_white@2x.png"},
+        {"title logo", [] { return new MainWindow(); }, "label",
+         "image/title/QUENDRA LOGO_White@2x.png"},
     };
     for (const Shown& shown : cases) {
         SCOPED_TRACE(shown.name);
@@ -102,13 +105,12 @@ TEST(HighDensity, TurnedCompassStaysDense) {
     auto record = std::make_shared<GyroInfo>();
     record->direction = 90;
     view.gyroInfoUpdated(0, record);
-    const QPixmap* shown = view.findChild<QLabel*>("lblCompass")->pixmap();
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->devicePixelRatio(), 2);
+    const QPixmap shown = view.findChild<QLabel*>("lblCompass")->pixmap(Qt::ReturnByValue);
+    EXPECT_EQ(shown.devicePixelRatio(), 2);
     const QImage rose(RV_SOURCE_DIR "/resources/image/infoView/icon_compass@2x.png");
     const QImage turned = rose.transformed(QTransform().rotate(270));
-    ASSERT_EQ(shown->size(), turned.size());
-    EXPECT_EQ(largestDifference(shown->toImage(), turned), 0);
+    ASSERT_EQ(shown.size(), turned.size());
+    EXPECT_EQ(largestDifference(shown.toImage(), turned), 0);
 }
 
 // The loader's choice by density, for a picture with and without a dense variant.

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -21,11 +21,6 @@ namespace {
 const QColor kAxisColors[3] = {QColor(253, 240, 80), QColor(106, 155, 231), QColor(164, 227, 144)};
 const char* const kCompass = ":/image/infoView/icon_compass.png";
 
-// The picture for the screens the program shows on: the densest of them decides.
-QPixmap screenPixmap(const QString& path) {
-    return QPixmap::fromImage(ScreenPicture::load(path, qApp->devicePixelRatio()));
-}
-
 // int(value / 100) x 100 moved one hundred outward, truncating toward zero.
 double widenedBound(double value, int outward) {
     return double(int(value / 100) * 100 + outward * 100);
@@ -37,9 +32,9 @@ InfoView::InfoView(QWidget* parent) : QWidget(parent) {
     initInfoViewResources();
     setupUi(this);
     setupFont();
-    lblCompass->setPixmap(screenPixmap(kCompass));
-    lblPointer->setPixmap(screenPixmap(":/image/infoView/icon_pointer.png"));
-    label_9->setPixmap(screenPixmap(":/image/playerView/icon_no_gps.png"));
+    lblCompass->setPixmap(ScreenPicture::pixmap(kCompass));
+    lblPointer->setPixmap(ScreenPicture::pixmap(":/image/infoView/icon_pointer.png"));
+    label_9->setPixmap(ScreenPicture::pixmap(":/image/playerView/icon_no_gps.png"));
     for (const QLabel* text : axisLabels()) firstAxisLabels << text->text();
 
     player = RavlixPlayer::currentPlayer();
@@ -149,7 +144,7 @@ void InfoView::resetTripData() {
     for (int i = 0; i < labels.size(); ++i) labels[i]->setText(firstAxisLabels.value(i));
     for (QLabel* value : {lblGSensorX, lblGSensorY, lblGSensorZ}) value->setText("0");
     for (QLabel* digit : {lblHundredNum, lblTenNum, lblNum}) digit->setPixmap(getNumberIcon(0));
-    lblCompass->setPixmap(screenPixmap(kCompass));
+    lblCompass->setPixmap(ScreenPicture::pixmap(kCompass));
     playBar->hide();
     stackedWidget->setCurrentIndex(1);
 }
@@ -187,7 +182,7 @@ QPixmap InfoView::getNumberIcon(int digit) {
     static const QVector<QPixmap> icons = [] {
         QVector<QPixmap> loaded;
         for (int d = 0; d <= 9; ++d)
-            loaded.append(screenPixmap(QString(":/image/infoView/icon_%1.png").arg(d)));
+            loaded.append(ScreenPicture::pixmap(QString(":/image/infoView/icon_%1.png").arg(d)));
         return loaded;
     }();
     return icons[digit >= 1 && digit <= 9 ? digit : 0];
@@ -196,7 +191,7 @@ QPixmap InfoView::getNumberIcon(int digit) {
 void InfoView::updateDirection() {
     // Any whole number a file gives, brought within one turn before the arithmetic.
     const int heading = wholeNumber(currentGyroInfo->direction) % 360;
-    const QImage rose = ScreenPicture::load(kCompass, qApp->devicePixelRatio());
+    const QImage rose = ScreenPicture::load(kCompass, qGuiApp->devicePixelRatio());
     QTransform turn;
     turn.rotate(360 - heading);
     const QImage turned = rose.transformed(turn, Qt::FastTransformation);
