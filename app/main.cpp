@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     QtAV::AVPlayer::shareFewArenas();
     FFMpegUtil::quietLibraryLog();
     setupSurface();
+    // Icons hand out their "@2x" pictures on screens of double density.
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     Ravlix360Player app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     installServices();

@@ -142,6 +142,54 @@
         <source>Copyright (C) Quendra Trelliq. All rights reserved.</source>
         <translation>Copyright (C) Quendra Trelliq. All rights reserved.</translation>
     </message>
+    <message>
+        <source>Components: Qt 5.15 with Qt WebEngine, FFmpeg with x264, QCustomPlot 2.1, libexif, and the fonts Arimo, IPAPGothic, Carlito, DejaVu Sans and DejaVu Serif.</source>
+        <translation>Components: Qt 5.15 with Qt WebEngine, FFmpeg with x264, QCustomPlot 2.1, libexif, and the fonts Arimo, IPAPGothic, Carlito, DejaVu Sans and DejaVu Serif.</translation>
+    </message>
+    <message>
+        <source>Qt 5.15: application framework by The Qt Company. Used under the GNU Lesser General Public License version 3.</source>
+        <translation>Qt 5.15: application framework by The Qt Company. Used under the GNU Lesser General Public License version 3.</translation>
+    </message>
+    <message>
+        <source>Qt WebEngine: the map page, with Chromium. Used under the GNU Lesser General Public License version 3; Chromium&apos;s parts under their BSD-style terms.</source>
+        <translation>Qt WebEngine: the map page, with Chromium. Used under the GNU Lesser General Public License version 3; Chromium&apos;s parts under their BSD-style terms.</translation>
+    </message>
+    <message>
+        <source>FFmpeg (libavformat, libavcodec, libavutil, libswscale, libswresample, libavfilter and the ffmpeg tool): decoding, encoding and muxing. Built here with its GPL parts enabled, so used under the GNU General Public License version 2 or later.</source>
+        <translation>FFmpeg (libavformat, libavcodec, libavutil, libswscale, libswresample, libavfilter and the ffmpeg tool): decoding, encoding and muxing. Built here with its GPL parts enabled, so used under the GNU General Public License version 2 or later.</translation>
+    </message>
+    <message>
+        <source>x264: the H.264 encoder inside FFmpeg. Used under the GNU General Public License version 2 or later.</source>
+        <translation>x264: the H.264 encoder inside FFmpeg. Used under the GNU General Public License version 2 or later.</translation>
+    </message>
+    <message>
+        <source>QCustomPlot 2.1: the G-sensor graph. Used under the GNU General Public License version 3 or later.</source>
+        <translation>QCustomPlot 2.1: the G-sensor graph. Used under the GNU General Public License version 3 or later.</translation>
+    </message>
+    <message>
+        <source>libexif: reading and writing EXIF data. Used under the GNU Lesser General Public License version 2.1 or later.</source>
+        <translation>libexif: reading and writing EXIF data. Used under the GNU Lesser General Public License version 2.1 or later.</translation>
+    </message>
+    <message>
+        <source>Arimo: the western text. Under the SIL Open Font License 1.1.</source>
+        <translation>Arimo: the western text. Under the SIL Open Font License 1.1.</translation>
+    </message>
+    <message>
+        <source>IPAPGothic: the Japanese text. Under the IPA Font License.</source>
+        <translation>IPAPGothic: the Japanese text. Under the IPA Font License.</translation>
+    </message>
+    <message>
+        <source>Carlito: a western face. Under the SIL Open Font License 1.1.</source>
+        <translation>Carlito: a western face. Under the SIL Open Font License 1.1.</translation>
+    </message>
+    <message>
+        <source>DejaVu Sans and DejaVu Serif: the titles drawn into converted videos. Under the Bitstream Vera font licence.</source>
+        <translation>DejaVu Sans and DejaVu Serif: the titles drawn into converted videos. Under the Bitstream Vera font licence.</translation>
+    </message>
+    <message>
+        <source>With the GPL parts above, the program as a whole is distributed under the GNU General Public License version 3.</source>
+        <translation>With the GPL parts above, the program as a whole is distributed under the GNU General Public License version 3.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -142,6 +142,54 @@
         <source>Copyright (C) Quendra Trelliq. All rights reserved.</source>
         <translation>Copyright (C) Quendra Trelliq. 無断転載を禁じます。</translation>
     </message>
+    <message>
+        <source>Components: Qt 5.15 with Qt WebEngine, FFmpeg with x264, QCustomPlot 2.1, libexif, and the fonts Arimo, IPAPGothic, Carlito, DejaVu Sans and DejaVu Serif.</source>
+        <translation>使用しているオープンソース: Qt 5.15 (Qt WebEngine を含む)、 FFmpeg (x264 を含む)、 QCustomPlot 2.1、 libexif、 フォント Arimo、 IPAPGothic、 Carlito、 DejaVu Sans、 DejaVu Serif。</translation>
+    </message>
+    <message>
+        <source>Qt 5.15: application framework by The Qt Company. Used under the GNU Lesser General Public License version 3.</source>
+        <translation>Qt 5.15: The Qt Company のアプリケーション フレームワーク。 GNU Lesser General Public License version 3 に基づいて使用しています。</translation>
+    </message>
+    <message>
+        <source>Qt WebEngine: the map page, with Chromium. Used under the GNU Lesser General Public License version 3; Chromium&apos;s parts under their BSD-style terms.</source>
+        <translation>Qt WebEngine: 地図ページの表示 (Chromium を含む)。 GNU Lesser General Public License version 3 に基づいて使用しています。 Chromium の部分は その BSD 形式の条項に基づきます。</translation>
+    </message>
+    <message>
+        <source>FFmpeg (libavformat, libavcodec, libavutil, libswscale, libswresample, libavfilter and the ffmpeg tool): decoding, encoding and muxing. Built here with its GPL parts enabled, so used under the GNU General Public License version 2 or later.</source>
+        <translation>FFmpeg (libavformat、 libavcodec、 libavutil、 libswscale、 libswresample、 libavfilter、 ffmpeg ツール): デコード、 エンコード、 多重化。 GPL の部分を有効にしてビルドしているため、 GNU General Public License version 2 or later に基づいて使用しています。</translation>
+    </message>
+    <message>
+        <source>x264: the H.264 encoder inside FFmpeg. Used under the GNU General Public License version 2 or later.</source>
+        <translation>x264: FFmpeg に組み込まれた H.264 エンコーダー。 GNU General Public License version 2 or later に基づいて使用しています。</translation>
+    </message>
+    <message>
+        <source>QCustomPlot 2.1: the G-sensor graph. Used under the GNU General Public License version 3 or later.</source>
+        <translation>QCustomPlot 2.1: G センサーのグラフ。 GNU General Public License version 3 or later に基づいて使用しています。</translation>
+    </message>
+    <message>
+        <source>libexif: reading and writing EXIF data. Used under the GNU Lesser General Public License version 2.1 or later.</source>
+        <translation>libexif: EXIF データの読み書き。 GNU Lesser General Public License version 2.1 or later に基づいて使用しています。</translation>
+    </message>
+    <message>
+        <source>Arimo: the western text. Under the SIL Open Font License 1.1.</source>
+        <translation>Arimo: 欧文の表示。 SIL Open Font License 1.1 に基づきます。</translation>
+    </message>
+    <message>
+        <source>IPAPGothic: the Japanese text. Under the IPA Font License.</source>
+        <translation>IPAPGothic: 日本語の表示。 IPA Font License に基づきます。</translation>
+    </message>
+    <message>
+        <source>Carlito: a western face. Under the SIL Open Font License 1.1.</source>
+        <translation>Carlito: 欧文の書体。 SIL Open Font License 1.1 に基づきます。</translation>
+    </message>
+    <message>
+        <source>DejaVu Sans and DejaVu Serif: the titles drawn into converted videos. Under the Bitstream Vera font licence.</source>
+        <translation>DejaVu Sans と DejaVu Serif: 変換した動画に描くタイトル。 Bitstream Vera font licence に基づきます。</translation>
+    </message>
+    <message>
+        <source>With the GPL parts above, the program as a whole is distributed under the GNU General Public License version 3.</source>
+        <translation>上記の GPL の部分を含むため、 本プログラム全体は GNU General Public License version 3 のもとで配布されます。</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

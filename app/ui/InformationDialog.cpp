@@ -42,7 +42,10 @@ void InformationDialog::setupFonts() {
     QFont normal = FontStyle::font(lblLicense->font(), 17, 14);
     normal.setBold(false);
     lblLicense->setFont(normal);
-    if (isJapanese()) label_4->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    if (!isJapanese()) return;
+    // The address follows the label to the top of the row, so both stand on one baseline.
+    label_4->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lblLink->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void InformationDialog::btnOkClicked() { emit sigOk(); }
@@ -56,31 +59,32 @@ void InformationDialog::resizeEvent(QResizeEvent* event) {
 QString InformationDialog::licenseText() {
     const char* const rule = "----------------------------------------";
     QStringList parts;
-    parts << rule
-          << "Components: Qt 5.15 with Qt WebEngine, FFmpeg with x264, QCustomPlot 2.1, libexif, "
-             "and the "
-             "fonts Arimo, IPAPGothic, Carlito, DejaVu Sans and DejaVu Serif."
-          << rule
-          << "Qt 5.15: application framework by The Qt Company. Used under the GNU Lesser "
-             "General Public License version 3."
-          << "Qt WebEngine: the map page, with Chromium. Used under the GNU Lesser General "
-             "Public License version 3; Chromium's parts under their BSD-style terms."
-          << "FFmpeg (libavformat, libavcodec, libavutil, libswscale, libswresample, "
-             "libavfilter and the ffmpeg tool): decoding, encoding and muxing. Built here "
-             "with its GPL parts enabled, so used under the GNU General Public License "
-             "version 2 or later."
-          << "x264: the H.264 encoder inside FFmpeg. Used under the GNU General Public "
-             "License version 2 or later."
-          << "QCustomPlot 2.1: the G-sensor graph. Used under the GNU General Public "
-             "License version 3 or later."
-          << "libexif: reading and writing EXIF data. Used under the GNU Lesser General "
-             "Public License version 2.1 or later."
-          << "Arimo: the western text. Under the SIL Open Font License 1.1."
-          << "IPAPGothic: the Japanese text. Under the IPA Font License."
-          << "Carlito: a western face. Under the SIL Open Font License 1.1."
-          << "DejaVu Sans and DejaVu Serif: the titles drawn into converted videos. Under "
-             "the Bitstream Vera font licence."
-          << "With the GPL parts above, the program as a whole is distributed under the GNU "
-             "General Public License version 3.";
+    parts
+        << rule
+        << tr("Components: Qt 5.15 with Qt WebEngine, FFmpeg with x264, QCustomPlot 2.1, libexif, "
+              "and the "
+              "fonts Arimo, IPAPGothic, Carlito, DejaVu Sans and DejaVu Serif.")
+        << rule
+        << tr("Qt 5.15: application framework by The Qt Company. Used under the GNU Lesser "
+              "General Public License version 3.")
+        << tr("Qt WebEngine: the map page, with Chromium. Used under the GNU Lesser General "
+              "Public License version 3; Chromium's parts under their BSD-style terms.")
+        << tr("FFmpeg (libavformat, libavcodec, libavutil, libswscale, libswresample, "
+              "libavfilter and the ffmpeg tool): decoding, encoding and muxing. Built here "
+              "with its GPL parts enabled, so used under the GNU General Public License "
+              "version 2 or later.")
+        << tr("x264: the H.264 encoder inside FFmpeg. Used under the GNU General Public "
+              "License version 2 or later.")
+        << tr("QCustomPlot 2.1: the G-sensor graph. Used under the GNU General Public "
+              "License version 3 or later.")
+        << tr("libexif: reading and writing EXIF data. Used under the GNU Lesser General "
+              "Public License version 2.1 or later.")
+        << tr("Arimo: the western text. Under the SIL Open Font License 1.1.")
+        << tr("IPAPGothic: the Japanese text. Under the IPA Font License.")
+        << tr("Carlito: a western face. Under the SIL Open Font License 1.1.")
+        << tr("DejaVu Sans and DejaVu Serif: the titles drawn into converted videos. Under "
+              "the Bitstream Vera font licence.")
+        << tr("With the GPL parts above, the program as a whole is distributed under the GNU "
+              "General Public License version 3.");
     return parts.join("\n\n");
 }

@@ -12,8 +12,8 @@ class InformationDialog : public QWidget, private Ui_InformationDialog {
   public:
     explicit InformationDialog(QWidget* parent);
 
-    // The open-source notice: what the program links and embeds, one paragraph per component,
-    // each starting with the component's name.
+    // The open-source notice in the installed translation: what the program links and embeds,
+    // one paragraph per component, each starting with the component's name.
     static QString licenseText();
 
   signals:

@@ -17,6 +17,7 @@
 #include "ModeView.h"
 #include "PlayerView.h"
 #include "RavlixPlayer.h"
+#include "ScreenPicture.h"
 #include "UploadDialog.h"
 #include "WaitingView.h"
 #include "YoutubeUploadManager.h"
@@ -34,6 +35,7 @@ void dropOverlay(QWidget* overlay) {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     MainWindowResources::init();
     setupUi(this);
+    setupTitlePictures();
     setupFileNameFont();
     RavlixPlayer::newPlayer(this);
     EncodeManager::instance()->init();
@@ -47,6 +49,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     EncodeManager::instance()->stopTrials();
+}
+
+void MainWindow::setupTitlePictures() {
+    label->setPixmap(ScreenPicture::pixmap(":/image/title/QUENDRA LOGO_White.png"));
+    label_2->setPixmap(ScreenPicture::pixmap(":/image/title/bg_file_name.png"));
 }
 
 void MainWindow::setupFileNameFont() {

@@ -50,6 +50,8 @@ class MainWindow : public QMainWindow, private Ui_MainWindow {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The title bar's pictures for the densest screen (the form's are the plain ones).
+    void setupTitlePictures();
     void setupFileNameFont();
     void createViews();
     void connectViews();

@@ -2,9 +2,16 @@
 // the circle it drew and accepts it; pure colours come back pure from the program's decoder,
 // in frames under and over 576 lines, and the stream says which matrix it was written with.
 #include <cmath>
+#include <csignal>
 #include <string>
+#include <thread>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 
 extern "C" {
@@ -12,6 +19,7 @@ extern "C" {
 }
 
 #include "CircleCheckTask.h"
+#include "EventWait.h"
 #include "FirstFrameReader.h"
 #include "RecordingWriter.h"
 #include "TestEnv.h"
@@ -87,6 +95,55 @@ TEST(SampleCard, PureColoursComeBackPure) {
             EXPECT_LE(std::abs(qBlue(shown) - qBlue(c.rgb)), 3) << std::hex << shown;
         }
     }
+}
+
+// The process id of the ffmpeg tool this process started, or 0.
+pid_t startedTool() {
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "<pid> (<name>) <state> <parent pid> ..."
+        const QString line = QString::fromLatin1(stat.readAll());
+        const int close = line.lastIndexOf(')');
+        const QStringList after = line.mid(close + 2).split(' ');
+        if (line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) == "ffmpeg" &&
+            after.value(1).toLongLong() == getpid())
+            return pid_t(entry.toLongLong());
+    }
+    return 0;
+}
+
+qint64 bytesIn(const std::string& folder) {
+    qint64 total = 0;
+    for (const QFileInfo& file : QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files))
+        total += file.size();
+    return total;
+}
+
+// A recording whose tool stops half-way (killed, as a time limit or a crash would end it)
+// leaves neither the recording nor a part of it in the folder.
+TEST(SampleCard, RecordingCutShortLeavesNoFile) {
+    const std::string folder = TestEnv::makeDir("cut");
+    recording::ClipOptions options;
+    options.width = options.height = 720;
+    options.seconds = 120;
+    bool written = true;
+    std::string error;
+    std::thread writer(
+        [&] { written = recording::writeRecording(folder + "/REC.MOV", options, &error); });
+    pid_t tool = 0;
+    const bool writing = EventWait::waitFor(
+        [&] {
+            tool = startedTool();
+            return tool > 0 && bytesIn(folder) > 0;
+        },
+        60000);
+    if (tool > 0) kill(tool, SIGKILL);
+    writer.join();
+    ASSERT_TRUE(writing);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(QDir(QString::fromStdString(folder)).entryList(QDir::Files).isEmpty())
+        << QDir(QString::fromStdString(folder)).entryList(QDir::Files).join(" ").toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,12 +17,31 @@ namespace recording {
 
 namespace {
 
-const int kToolTimeoutMs = 300000;
-
 bool fail(std::string* error, const std::string& what) {
     if (error) *error = what;
     return false;
 }
+
+// A file written under a name of its own beside its target ("<target>.part") and renamed onto
+// the target once complete; removed when dropped before that, so a failed or interrupted
+// write leaves nothing behind.
+class PartFile {
+  public:
+    explicit PartFile(const std::string& target) : target(target), part(target + ".part") {}
+    ~PartFile() {
+        if (!placed) std::remove(part.c_str());
+    }
+    const std::string& path() const { return part; }
+    bool place(std::string* error) {
+        placed = std::rename(part.c_str(), target.c_str()) == 0;
+        return placed || fail(error, "cannot rename " + part + " to " + target);
+    }
+
+  private:
+    const std::string target;
+    const std::string part;
+    bool placed = false;
+};
 
 uint32_t readBe32(const std::string& bytes, size_t at) {
     uint32_t value = 0;
@@ -117,6 +137,19 @@ QStringList clipArguments(const std::string& path, const ClipOptions& o) {
     return args;
 }
 
+// Runs the ffmpeg tool for the clip until it ends, however long the clip takes: the work
+// grows with the seconds and the size asked for, and the machine's load is unknown.
+bool runEncoder(const std::string& path, const ClipOptions& options, std::string* error) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QString::fromStdString(ffmpegTool()), clipArguments(path, options));
+    if (!tool.waitForStarted()) return fail(error, "cannot start " + ffmpegTool());
+    tool.waitForFinished(-1);
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return fail(error, "ffmpeg failed: " + tool.readAll().toStdString());
+    return true;
+}
+
 }  // namespace
 
 int lensCircleRadius(int width, int height) {
@@ -143,18 +176,8 @@ std::string ffmpegTool() {
 }
 
 bool encodeClip(const std::string& path, const ClipOptions& options, std::string* error) {
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QString::fromStdString(ffmpegTool()), clipArguments(path, options));
-    if (!tool.waitForStarted()) return fail(error, "cannot start " + ffmpegTool());
-    if (!tool.waitForFinished(kToolTimeoutMs)) {
-        tool.kill();
-        tool.waitForFinished();
-        return fail(error, "ffmpeg did not finish");
-    }
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return fail(error, "ffmpeg failed: " + tool.readAll().toStdString());
-    return true;
+    PartFile part(path);
+    return runEncoder(part.path(), options, error) && part.place(error);
 }
 
 bool addTripData(const std::string& path, const std::vector<TripRecord>& records, int blockSize,
@@ -180,8 +203,9 @@ bool addTripData(const std::string& path, const std::vector<TripRecord>& records
 }
 
 bool writeRecording(const std::string& path, const ClipOptions& options, std::string* error) {
-    return encodeClip(path, options, error) &&
-           addTripData(path, makeTrip(options.seconds), 4096, error);
+    PartFile part(path);
+    return runEncoder(part.path(), options, error) &&
+           addTripData(part.path(), makeTrip(options.seconds), 4096, error) && part.place(error);
 }
 
 }  // namespace recording

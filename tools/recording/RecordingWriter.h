@@ -50,7 +50,8 @@ int lensRadiusOf(const ClipOptions& options);
 // The ffmpeg tool used: the one beside the running program, else "ffmpeg".
 std::string ffmpegTool();
 
-// Encodes the clip to `path`; false with the tool's message in `error`.
+// Encodes the clip to `path`; false with the tool's message in `error`. The file appears
+// complete or not at all: the tool writes "<path>.part", removed on failure.
 bool encodeClip(const std::string& path, const ClipOptions& options, std::string* error = nullptr);
 
 // Adds the records to an existing clip whose last top-level box is "moov".
@@ -58,7 +59,8 @@ bool encodeClip(const std::string& path, const ClipOptions& options, std::string
 bool addTripData(const std::string& path, const std::vector<TripRecord>& records,
                  int blockSize = 4096, std::string* error = nullptr);
 
-// encodeClip, then addTripData with one record per second of makeTrip.
+// encodeClip, then addTripData with one record per second of makeTrip, both on the
+// "<path>.part" file, which becomes `path` only once complete.
 bool writeRecording(const std::string& path, const ClipOptions& options,
                     std::string* error = nullptr);
 

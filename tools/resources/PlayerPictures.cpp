@@ -3,11 +3,8 @@
 
 #include "PictureFiles.h"
 
-#include <cstdio>
 #include <functional>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -127,25 +124,22 @@ void modeSymbol(QPainter& p, const QString& word) {
     }
 }
 
-QImage modePicture(const QString& word, const QString& caption, const QString& family,
+QImage modePicture(const QString& word, const QString& caption, PictureFiles::Face face,
                    const QColor& color, bool hover) {
-    QImage image(110, 124, QImage::Format_ARGB32_Premultiplied);
-    image.fill(hover ? kHoverBack : QColor(Qt::transparent));
+    QImage image = PictureFiles::canvas(110, 124);
+    if (hover) image.fill(kHoverBack);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(color, 3));
     modeSymbol(p, word);
-    QFont font(family);
-    font.setPixelSize(16);
-    font.setBold(true);
-    p.setFont(font);
+    p.setFont(PictureFiles::font(face, 16));
     p.drawText(QRectF(0, 84, 110, 30), Qt::AlignCenter, caption);
     return image;
 }
 
 }  // namespace
 
-bool drawPlayerPictures(const QString& root, const QString&) {
+bool drawPlayerPictures(const QString& root) {
     const QString dir = root + "/image/playerView/";
     const struct {
         const char* name;
@@ -176,7 +170,7 @@ bool drawPlayerPictures(const QString& root, const QString&) {
     return ok;
 }
 
-bool drawModePictures(const QString& root, const QString& family, const QString& jaFamily) {
+bool drawModePictures(const QString& root) {
     const QString dir = root + "/image/modeView/";
     const struct {
         const char* word;
@@ -199,11 +193,12 @@ bool drawModePictures(const QString& root, const QString& family, const QString&
     for (const auto& m : modes) {
         for (const auto& s : states) {
             const QString base = dir + "icon_" + m.word + "_" + s.name;
-            ok &= PictureFiles::save(modePicture(m.word, m.en, family, s.color, s.hover),
-                                     base + "_en.png");
             ok &= PictureFiles::save(
-                modePicture(m.word, QString::fromUtf8(m.jp), jaFamily, s.color, s.hover),
-                base + "_jp.png");
+                modePicture(m.word, m.en, PictureFiles::Face::Western, s.color, s.hover),
+                base + "_en.png");
+            ok &= PictureFiles::save(modePicture(m.word, QString::fromUtf8(m.jp),
+                                                 PictureFiles::Face::Japanese, s.color, s.hover),
+                                     base + "_jp.png");
         }
     }
     return ok;

@@ -1,12 +1,8 @@
 // Draws the conversion overlay's pictures (size buttons, bars, close button):
 //   draw_conversion_pictures <resources>/image/fileListView
-#include <cstdio>
 #include <functional>
 
 #include <QColor>
-#include <QDir>
-#include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -19,8 +15,7 @@ using Drawing = std::function<void(QPainter&)>;
 
 bool write(const QString& path, QSize size, const Drawing& draw) {
     // Straight alpha: the size labels' anti-aliasing is tuned on it.
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    QImage image = PictureFiles::canvas(size.width(), size.height(), QImage::Format_ARGB32);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     draw(painter);
@@ -41,10 +36,7 @@ Drawing sizeButton(const QString& label, const QColor& frame, const QColor& text
                    QPointF(grid.right(), grid.center().y()));
         p.drawLine(QPointF(grid.center().x(), grid.top()),
                    QPointF(grid.center().x(), grid.bottom()));
-        QFont font;
-        font.setPixelSize(18);
-        font.setBold(true);
-        p.setFont(font);
+        p.setFont(PictureFiles::font(PictureFiles::Face::Titles, 18));
         p.drawText(QRectF(0, 50, 145, 30), Qt::AlignCenter, label);
     };
 }
@@ -63,13 +55,7 @@ void drawClose(QPainter& p) {
     p.drawLine(23, 9, 9, 23);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);  // fonts for the size labels
-    const QString dir = PictureFiles::folderArgument(argc, argv, "draw_conversion_pictures",
-                                                     "<resources>/image/fileListView");
-    if (dir.isEmpty()) return 2;
+bool drawAll(const QString& dir) {
     const QColor white(255, 255, 255), grey(90, 90, 90), red(209, 0, 0);
     struct Picture {
         QString name;
@@ -85,11 +71,15 @@ int main(int argc, char** argv) {
         pictures.append({base + "disable.png", {145, 90}, sizeButton(size, grey, grey)});
         pictures.append({base + "red.png", {145, 90}, sizeButton(size, red, red)});
     }
-    for (const Picture& picture : pictures) {
-        if (!write(dir + "/" + picture.name, picture.size, picture.draw)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(picture.name));
-            return 1;
-        }
-    }
-    return 0;
+    for (const Picture& picture : pictures)
+        if (!write(dir + "/" + picture.name, picture.size, picture.draw)) return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return PictureFiles::run(argc, argv, "draw_conversion_pictures",
+                             "<resources>/image/fileListView", PictureFiles::Audience::Screen,
+                             drawAll);
 }

@@ -60,8 +60,7 @@ void drawYouTube(QPainter& p, const QColor& c) {
 }
 
 bool write(const QString& dir, const QString& name, const Drawing& draw, const QColor& colour) {
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    QImage image = PictureFiles::canvas(kWidth, kHeight, QImage::Format_ARGB32);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     draw(painter, colour);
@@ -69,12 +68,7 @@ bool write(const QString& dir, const QString& name, const Drawing& draw, const Q
     return PictureFiles::save(image, dir + "/" + name);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const QString dir =
-        PictureFiles::folderArgument(argc, argv, "draw_file_list_icons", "<output folder>");
-    if (dir.isEmpty()) return 2;
+bool drawAll(const QString& dir) {
     const struct {
         const char* name;
         Drawing draw;
@@ -92,8 +86,15 @@ int main(int argc, char** argv) {
         for (const auto& variant : variants) {
             if (!icon.disabled && QString(variant.suffix) == "_disabled") continue;
             const QString name = QString(icon.name) + variant.suffix + ".png";
-            if (!write(dir, name, icon.draw, variant.colour)) return 1;
+            if (!write(dir, name, icon.draw, variant.colour)) return false;
         }
     }
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return PictureFiles::run(argc, argv, "draw_file_list_icons", "<output folder>",
+                             PictureFiles::Audience::Screen, drawAll);
 }

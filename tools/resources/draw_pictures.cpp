@@ -1,5 +1,5 @@
 // Draws the trip-data panel's pictures into resources/image/...
-// Usage: draw_pictures <resources folder>   (run with QT_QPA_PLATFORM=offscreen)
+// Usage: draw_pictures <resources folder>
 //
 // 1. digits 0-9, white on transparent, 36x58;
 // 2. the unit buttons "km/h" and "mph", white and red, 66x36;
@@ -7,12 +7,7 @@
 // 4. the no-GPS picture (130x130);
 // 5. the player panel's and the view-mode bar's pictures (PlayerPictures.cpp).
 #include <cmath>
-#include <cstdio>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,25 +21,17 @@ namespace {
 using PictureFiles::canvas;
 using PictureFiles::save;
 
-QString fontFamily;
 const QColor kWhite(255, 255, 255);
 const QColor kRed(220, 40, 40);
 const QColor kGrey(120, 120, 120);
-
-QFont font(int pixels, bool bold) {
-    QFont f(fontFamily);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 QImage text(int w, int h, const QString& value, int pixels, const QColor& color) {
     QImage image = canvas(w, h);
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(font(pixels, true));
+    p.setFont(PictureFiles::font(PictureFiles::Face::Western, pixels));
     p.setPen(color);
-    p.drawText(image.rect(), Qt::AlignCenter, value);
+    p.drawText(PictureFiles::area(image), Qt::AlignCenter, value);
     return image;
 }
 
@@ -62,7 +49,7 @@ QImage compass() {
         p.drawLine(QPointF(0, -52), QPointF(0, deg % 90 == 0 ? -44 : -48));
         p.restore();
     }
-    p.setFont(font(14, true));
+    p.setFont(PictureFiles::font(PictureFiles::Face::Western, 14));
     const char* names[] = {"N", "E", "S", "W"};
     for (int i = 0; i < 4; ++i) {
         const double a = qDegreesToRadians(90.0 * i);
@@ -97,20 +84,12 @@ QImage noGps() {
     p.drawEllipse(QPointF(65, 65), 58, 58);
     p.drawLine(QPointF(24, 106), QPointF(106, 24));
     p.setPen(kWhite);
-    p.setFont(font(26, true));
+    p.setFont(PictureFiles::font(PictureFiles::Face::Western, 26));
     p.drawText(QRectF(0, 0, 130, 130), Qt::AlignCenter, "GPS");
     return image;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    const QString root =
-        PictureFiles::folderArgument(argc, argv, "draw_pictures", "<resources folder>");
-    if (root.isEmpty()) return 2;
-    const int id = QFontDatabase::addApplicationFont(root + "/font/Frutiger_bold.ttf");
-    if (id >= 0) fontFamily = QFontDatabase::applicationFontFamilies(id).value(0);
+bool drawAll(const QString& root) {
     const QString info = root + "/image/infoView/";
     bool ok = true;
     for (int d = 0; d <= 9; ++d)
@@ -128,10 +107,14 @@ int main(int argc, char** argv) {
     ok &= save(compass(), info + "icon_compass.png");
     ok &= save(pointer(), info + "icon_pointer.png");
     ok &= save(noGps(), root + "/image/playerView/icon_no_gps.png");
-    const int jaId =
-        QFontDatabase::addApplicationFont(root + "/font/Hiragino Kaku Gothic Pro W6.otf");
-    const QString jaFamily = QFontDatabase::applicationFontFamilies(jaId).value(0);
-    ok &= drawPlayerPictures(root, fontFamily);
-    ok &= drawModePictures(root, fontFamily, jaFamily);
-    return ok ? 0 : 1;
+    ok &= drawPlayerPictures(root);
+    ok &= drawModePictures(root);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return PictureFiles::run(argc, argv, "draw_pictures", "<resources folder>",
+                             PictureFiles::Audience::Screen, drawAll);
 }

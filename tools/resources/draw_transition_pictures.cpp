@@ -1,5 +1,5 @@
 // Draws the transitions' and titles' pictures into <resources>/images/...
-// Usage: draw_transition_pictures <resources folder>   (run with QT_QPA_PLATFORM=offscreen)
+// Usage: draw_transition_pictures <resources folder>
 //
 // 1. the peel's line mask (grey, 44x512): byte 0 grades the peel order;
 // 2. the wipe-centre mask (grey, 320x240): dark in the middle, light at the edges;
@@ -7,11 +7,7 @@
 //    ramp from black under the icon to white on the uncovered side;
 // 4. the logo (320x360).
 #include <cmath>
-#include <cstdio>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -85,21 +81,12 @@ QImage logo() {
     p.setBrush(QColor(0, 120, 200));
     p.drawEllipse(QPointF(160, 160), 130, 130);
     p.setPen(QColor(255, 255, 255));
-    QFont font;
-    font.setPixelSize(80);
-    font.setBold(true);
-    p.setFont(font);
+    p.setFont(PictureFiles::font(PictureFiles::Face::Titles, 80));
     p.drawText(QRect(0, 100, 320, 120), Qt::AlignCenter, "360");
     return image;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    const QString folder =
-        PictureFiles::folderArgument(argc, argv, "draw_transition_pictures", "<resources folder>");
-    if (folder.isEmpty()) return 2;
+bool drawAll(const QString& folder) {
     const QString root = folder + "/images/";
     const QString dir = root + "transition/";
     bool ok = save(lineMask(), dir + "lineMask.png") &&
@@ -113,5 +100,12 @@ int main(int argc, char** argv) {
              save(shadow(true), dir + name + "ShadowRight.png") &&
              save(shadow(false), dir + name + "ShadowLeft.png");
     }
-    return ok ? 0 : 1;
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return PictureFiles::run(argc, argv, "draw_transition_pictures", "<resources folder>",
+                             PictureFiles::Audience::Video, drawAll);
 }

@@ -1,15 +1,11 @@
 // Draws the main window's and overlays' pictures into resources/image/...
-// Usage: draw_window_pictures <resources folder>   (run with QT_QPA_PLATFORM=offscreen)
+// Usage: draw_window_pictures <resources folder>
 //
 // title/: the window icon, the product logo, the file-name backdrop, the info and OK
-// buttons (white and red); waiting.gif: a 50x50 spinner of 12 frames.
-#include <cstdio>
-
+// buttons (white and red); waiting.gif: a 50x50 spinner of 12 frames, drawn once.
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QtMath>
@@ -24,12 +20,7 @@ using PictureFiles::save;
 const QColor kWhite(255, 255, 255);
 const QColor kRed(209, 0, 0);
 
-QFont boldFont(int pixelSize) {
-    QFont font("DejaVu Sans");
-    font.setBold(true);
-    font.setPixelSize(pixelSize);
-    return font;
-}
+QFont boldFont(int pixelSize) { return PictureFiles::font(PictureFiles::Face::Titles, pixelSize); }
 
 QImage logo() {
     QImage image = canvas(206, 40);
@@ -37,7 +28,7 @@ QImage logo() {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(kWhite);
     p.setFont(boldFont(19));
-    p.drawText(image.rect(), Qt::AlignCenter, "QUENDRA TRELLIQ");
+    p.drawText(PictureFiles::area(image), Qt::AlignCenter, "QUENDRA TRELLIQ");
     return image;
 }
 
@@ -50,7 +41,7 @@ QImage windowIcon() {
     p.drawEllipse(QRectF(4, 4, 56, 56));
     p.setPen(kWhite);
     p.setFont(boldFont(22));
-    p.drawText(image.rect(), Qt::AlignCenter, "QT");
+    p.drawText(PictureFiles::area(image), Qt::AlignCenter, "QT");
     return image;
 }
 
@@ -73,7 +64,7 @@ QImage infoButton(const QColor& colour) {
     p.drawEllipse(QRectF(5, 5, 30, 30));
     p.setPen(colour);
     p.setFont(boldFont(20));
-    p.drawText(image.rect(), Qt::AlignCenter, "i");
+    p.drawText(PictureFiles::area(image), Qt::AlignCenter, "i");
     return image;
 }
 
@@ -84,7 +75,7 @@ QImage okButton(const QColor& colour) {
     p.setPen(QPen(colour, 2));
     p.drawRoundedRect(QRectF(8, 6, 120, 34), 17, 17);
     p.setFont(boldFont(18));
-    p.drawText(image.rect(), Qt::AlignCenter, "OK");
+    p.drawText(PictureFiles::area(image), Qt::AlignCenter, "OK");
     return image;
 }
 
@@ -171,24 +162,26 @@ QByteArray spinnerGif() {
     return gif;
 }
 
+bool writeSpinner(const QString& path) {
+    QFile gif(path);
+    return gif.open(QIODevice::WriteOnly) && gif.write(spinnerGif()) >= 0;
+}
+
+bool drawAll(const QString& folder) {
+    const QString title = folder + "/image/title/";
+    return save(windowIcon(), title + "icon_logo.png") &&
+           save(logo(), title + "QUENDRA LOGO_White.png") &&
+           save(fileNameBackdrop(), title + "bg_file_name.png") &&
+           save(infoButton(kWhite), title + "icon_info_white.png") &&
+           save(infoButton(kRed), title + "icon_info_red.png") &&
+           save(okButton(kWhite), title + "icon_ok_white.png") &&
+           save(okButton(kRed), title + "icon_ok_red.png") &&
+           (PictureFiles::scale() != 1 || writeSpinner(folder + "/image/waiting.gif"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    const QString folder =
-        PictureFiles::folderArgument(argc, argv, "draw_window_pictures", "<resources folder>");
-    if (folder.isEmpty()) return 2;
-    QDir root(folder);
-    root.mkpath("image/title");
-    QString title = root.filePath("image/title/");
-    bool ok = save(windowIcon(), title + "icon_logo.png") &&
-              save(logo(), title + "QUENDRA LOGO_White.png") &&
-              save(fileNameBackdrop(), title + "bg_file_name.png") &&
-              save(infoButton(kWhite), title + "icon_info_white.png") &&
-              save(infoButton(kRed), title + "icon_info_red.png") &&
-              save(okButton(kWhite), title + "icon_ok_white.png") &&
-              save(okButton(kRed), title + "icon_ok_red.png");
-    QFile gif(root.filePath("image/waiting.gif"));
-    if (!ok || !gif.open(QIODevice::WriteOnly) || gif.write(spinnerGif()) < 0) return 1;
-    return 0;
+    return PictureFiles::run(argc, argv, "draw_window_pictures", "<resources folder>",
+                             PictureFiles::Audience::Screen, drawAll);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -11,6 +12,7 @@
 #include "EmbeddedResource.h"
 #include "FontStyle.h"
 #include "RavlixPlayer.h"
+#include "ScreenPicture.h"
 
 static void initInfoViewResources() { RV_INIT_RESOURCE_ONCE(infoView); }
 
@@ -30,6 +32,9 @@ InfoView::InfoView(QWidget* parent) : QWidget(parent) {
     initInfoViewResources();
     setupUi(this);
     setupFont();
+    lblCompass->setPixmap(ScreenPicture::pixmap(kCompass));
+    lblPointer->setPixmap(ScreenPicture::pixmap(":/image/infoView/icon_pointer.png"));
+    label_9->setPixmap(ScreenPicture::pixmap(":/image/playerView/icon_no_gps.png"));
     for (const QLabel* text : axisLabels()) firstAxisLabels << text->text();
 
     player = RavlixPlayer::currentPlayer();
@@ -139,7 +144,7 @@ void InfoView::resetTripData() {
     for (int i = 0; i < labels.size(); ++i) labels[i]->setText(firstAxisLabels.value(i));
     for (QLabel* value : {lblGSensorX, lblGSensorY, lblGSensorZ}) value->setText("0");
     for (QLabel* digit : {lblHundredNum, lblTenNum, lblNum}) digit->setPixmap(getNumberIcon(0));
-    lblCompass->setPixmap(QPixmap(kCompass));
+    lblCompass->setPixmap(ScreenPicture::pixmap(kCompass));
     playBar->hide();
     stackedWidget->setCurrentIndex(1);
 }
@@ -177,7 +182,7 @@ QPixmap InfoView::getNumberIcon(int digit) {
     static const QVector<QPixmap> icons = [] {
         QVector<QPixmap> loaded;
         for (int d = 0; d <= 9; ++d)
-            loaded.append(QPixmap(QString(":/image/infoView/icon_%1.png").arg(d)));
+            loaded.append(ScreenPicture::pixmap(QString(":/image/infoView/icon_%1.png").arg(d)));
         return loaded;
     }();
     return icons[digit >= 1 && digit <= 9 ? digit : 0];
@@ -186,7 +191,7 @@ QPixmap InfoView::getNumberIcon(int digit) {
 void InfoView::updateDirection() {
     // Any whole number a file gives, brought within one turn before the arithmetic.
     const int heading = wholeNumber(currentGyroInfo->direction) % 360;
-    const QImage rose(kCompass);
+    const QImage rose = ScreenPicture::load(kCompass, qGuiApp->devicePixelRatio());
     QTransform turn;
     turn.rotate(360 - heading);
     const QImage turned = rose.transformed(turn, Qt::FastTransformation);
