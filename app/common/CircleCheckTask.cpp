@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MathConstants.h"
+
 int THREAD_HOLD_LOW = 20;
 int THREAD_HOLD_HIGH = 30;
 
 namespace {
 
-const double kPi = 3.141592653589793;
 const int kWeak = 127;
 const int kStrong = 255;
 // Ring radii: from half the width less 30 up to half the width less 11.

@@ -18,12 +18,12 @@
 #include <mutex>
 #include <vector>
 
+#include "MathConstants.h"
 #include "ResultCode.h"
 #include "RotationGeometry.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;
 
 // Lens state: written once under the lock, published by the flag.

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "MathConstants.h"
+
 V360FlyInTitle::V360FlyInTitle(int type, int width, int height, void* text)
     : V360BoxTitle(type, width, height) {
     updateTitleText(fromText(text));
@@ -42,7 +44,7 @@ std::vector<CharacterBuffer> V360FlyInTitle::buildLine(const QString& text) {
         cell.width = metrics.horizontalAdvance(ch);
         cell.height = cellHeight;
         cell.x = x;
-        cell.angle = static_cast<float>(runningAngle * M_PI / 180);
+        cell.angle = static_cast<float>(runningAngle * kPi / 180);
         runningAngle += 110;
         if (runningAngle >= 360) runningAngle -= 360;
         x += cell.width;

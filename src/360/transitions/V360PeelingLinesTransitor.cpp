@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "BlendUtil.h"
+#include "MathConstants.h"
 #include "TransitionResources.h"
 
 V360PeelingLinesTransitor::V360PeelingLinesTransitor(int type, int width, int height)
@@ -21,7 +22,7 @@ V360PeelingLinesTransitor::V360PeelingLinesTransitor(int type, int width, int he
                    .convertToFormat(QImage::Format_ARGB32);
     offsets.resize(stripCount);
     for (int i = 0; i < stripCount; ++i) {
-        offsets[i] = static_cast<int>(100 * std::sin(i * 3 * M_PI / stripCount + M_PI) +
+        offsets[i] = static_cast<int>(100 * std::sin(i * 3 * kPi / stripCount + kPi) +
                                       (std::rand() % 100 - 60));
         minOffset = std::min(minOffset, offsets[i]);
     }

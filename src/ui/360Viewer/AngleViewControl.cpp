@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MathConstants.h"
 #include "RotationGeometry.h"
 
 namespace {
@@ -91,8 +92,8 @@ void AngleViewControl::setMatrices(QOpenGLShaderProgram& program, QSize size) co
 void AngleViewControl::modelRotation(double out[9]) const {
     double rx[9];
     double ry[9];
-    fillRotationMatrixAlongX(viewAngleX * M_PI / 180.0, rx);
-    fillRotationMatrixAlongY(viewAngleY * M_PI / 180.0, ry);
+    fillRotationMatrixAlongX(viewAngleX * kPi / 180.0, rx);
+    fillRotationMatrixAlongY(viewAngleY * kPi / 180.0, ry);
     rmatrixMutiply(rx, ry, out);
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "MathConstants.h"
+
 namespace {
 
 template <typename T>
@@ -29,7 +31,7 @@ int VertexUtil::generate(int numSlices, float radius, bool sphere, float** verti
     const int width = slices + 1;
     const int vertexCount = (parallels + 1) * width;
     const int indexCount = slices < 2 ? 0 : parallels * slices * 6;
-    const float step = 2.0f * 3.14159265358979f / static_cast<float>(slices == 0 ? 1 : slices);
+    const float step = 2.0f * kPiF / static_cast<float>(slices == 0 ? 1 : slices);
     float* positions = vertices ? allocate<float>(vertexCount * 3) : nullptr;
     float* coords = texCoords ? allocate<float>(vertexCount * 2) : nullptr;
     for (int i = 0; i <= parallels; ++i) {
