@@ -3,15 +3,10 @@
 #include <QFile>
 #include <QImage>
 
+#include "ConversionRates.h"
 #include "EncodeManager.h"
 #include "FFMpegEncoder360G.h"
 #include "FirstFrameReader.h"
-
-namespace {
-
-const int kTrialBitRate = 6250000;
-
-}  // namespace
 
 VideoEncodeTask::VideoEncodeTask(EncodeManager* manager, QString samplePath, int width, int height)
     : manager(manager), samplePath(samplePath), width(width), height(height) {}
@@ -26,7 +21,8 @@ void VideoEncodeTask::run() {
 // skips the steps still ahead, so the encoder has nothing to flush.
 int VideoEncodeTask::encodeFirstFrame(const QString& output) {
     if (cancelled) return 0;
-    FFMpegEncoder360G encoder(output.toUtf8().constData(), width, height, kTrialBitRate, nullptr);
+    FFMpegEncoder360G encoder(output.toUtf8().constData(), width, height, kConvertedBitRate,
+                              nullptr);
     int code = encoder.getInitError();
     QImage frame;
     if (code == 0 && !cancelled) frame = FirstFrameReader::read(samplePath, &code);

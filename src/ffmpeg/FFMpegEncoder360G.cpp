@@ -4,13 +4,14 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include "ConversionRates.h"
 #include "FFMpegEncodeSupport.h"
 #include "LogSystem.h"
 #include "ResultCode.h"
 
 namespace {
 const char* const kTag = "FFMpegEncoder360G";
-const AVRational kTimeBase = {1, 27};
+const AVRational kTimeBase = {1, kVideoFrameRate};
 const FFMpegEncodeSupport::SetupTexts kTexts = {
     kTag,
     "Could not allocate stream",

@@ -1,6 +1,6 @@
 #pragma once
 
-// Writes a video-only H.264 file (27 frames a second, GOP 12, High profile,
+// Writes a video-only H.264 file (kVideoFrameRate frames a second, GOP 12, High profile,
 // level 5.1, YUV 4:2:0, no B-frames) from same-sized frames. The container
 // follows the file name, MPEG program stream when the name names none.
 // Synchronous; one thread at a time. Logs under "FFMpegEncoder360G".
@@ -28,7 +28,7 @@ class FFMpegEncoder360G {
     int getInitError();
 
     // One packed BGRA frame of width x height x 4 bytes, read in place
-    // during the call; the time stamp then advances by `step` (1 = 1/27 s).
+    // during the call; the time stamp then advances by `step` (1 = 1/kVideoFrameRate s).
     // The codec's last answer: AVERROR(EAGAIN) or 0 after a normal frame;
     // other negative values are failures, among them the file's refusal of
     // a packet (logged).
