@@ -13,8 +13,8 @@ struct CircleInfo {
 
     // The acceptance rule shared by every caller of the search. `found` comes from an image of
     // `width` x `height`; it is accepted when its centre lies at most 30 px from the image
-    // centre in each axis and its score is at least 60. Returns 0 with the circle doubled into
-    // full-frame pixels in *full (score kept), or -1 with *full zeroed.
+    // centre in each axis and its score is at least 60. Returns kOk with the circle doubled into
+    // full-frame pixels in *full (score kept), or kNoCircle with *full zeroed.
     static int toFullFrame(const std::optional<CircleInfo>& found, int width, int height,
                            CircleInfo* full);
 };

@@ -35,7 +35,7 @@ class DewarpImageUtil {
 
     // Projects the srcW x srcH picture, centred on the plane, into a W x H frame; appends one
     // piece, or two (left one first) when it crosses the frame's left and right edge. Returns
-    // 0, or -4 for a bad size or buffer (nothing appended).
+    // kOk, or kBadArgument for a bad size or buffer (nothing appended).
     static int dewarp(const char* src, int srcW, int srcH, int W, int H, float pitch, float yaw,
                       List<DIU_DewarpedImage*>& out);
     // As above, always one piece: two are joined right piece first, at the right piece's
@@ -45,7 +45,8 @@ class DewarpImageUtil {
 
     // Flat views of a w x h window of an equirectangular frame; left and top are the window's
     // offsets in degrees (longitude, latitude from the top), vSpan and hSpan its extent in
-    // degrees. Each returns 0, or -4 for a bad size, span or buffer (nothing written).
+    // degrees. Each returns kOk, or kBadArgument for a bad size, span or buffer (nothing
+    // written).
     // Sized by the projection of the window; *out is new[]'d, the caller delete[]s it.
     static int dewarpProjection(const char* src, int w, int h, float left, float top, float vSpan,
                                 float hSpan, char** out, int& outW, int& outH);
@@ -70,8 +71,8 @@ class DewarpImageUtil {
     static void translateToFisheyeCoord(float x, float y, int W, int H, float cx, float cy,
                                         float radius, float (*rot)[3], int& fx, int& fy);
     // Renders a fisheye circle (outW x outH, pre-filled with 0xFF bytes) from the W x H
-    // equirectangular picture; hands back the circle it used. -1 without the lens state, -4 for
-    // a bad size or buffer, else 0.
+    // equirectangular picture; hands back the circle it used. -1 without the lens state,
+    // kBadArgument for a bad size or buffer, else kOk.
     static int reverseToFisheye(void* equirect, void* fisheye, int W, int H, double (*rot)[3],
                                 int outW, int outH, double& cx, double& cy, double& radius);
 };

@@ -13,15 +13,15 @@ class Text360Info;
 
 class Photo360Util {
   public:
-    // Thumbnail of a fisheye photo: 0, -1 when it cannot be loaded (or declares a side above
-    // kMaxPictureSide), -22 for a view angle outside (0, 360] or a non-positive size.
+    // Thumbnail of a fisheye photo: kOk, -1 when it cannot be loaded (or declares a side above
+    // kMaxPictureSide), kBadRequest for a view angle outside (0, 360] or a non-positive size.
     static int getThumbnailFromSrcPhoto(QString path, int width, int height, int viewAngle,
                                         QImage* out);
-    // Thumbnail of an equirectangular photo: 0, -1 or -22 as above.
+    // Thumbnail of an equirectangular photo: kOk, -1 or kBadRequest as above.
     static int getThumbnailFrom360Photo(QString path, int width, int height, int viewAngle,
                                         QImage* out);
-    // Writes the 360 JPEG: 0, -12 when the source cannot be loaded, -22 for a bad size, -30
-    // when a file cannot be written, or the negative result of the XMP step.
+    // Writes the 360 JPEG: kOk, kIoError when the source cannot be loaded, kBadRequest for a
+    // bad size, kCannotOpen when a file cannot be written, or the negative result of the XMP step.
     static int dewarp360Photo(QString dstPath, int width, int height, QString srcPath,
                               QString patternPath, List<Text360Info*> texts, bool useAttitude);
 };

@@ -9,8 +9,8 @@
 
 class Video360Util {
   public:
-    // 0, the decoder's negative open result, -12 when no frame can be read, -22 for a view
-    // angle outside (0, 360] or a non-positive size.
+    // kOk, the decoder's negative open result, kIoError when no frame can be read, kBadRequest
+    // for a view angle outside (0, 360] or a non-positive size.
     static int getThumbnailFromSrcVideo(QString path, double time, int width, int height,
                                         int viewAngle, QImage* out, double* duration);
     static int getThumbnailFromSrcVideo(QString path, int width, int height, int viewAngle,

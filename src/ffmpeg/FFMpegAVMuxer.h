@@ -8,8 +8,8 @@
 // ftyp, free, mdat, moov in this order. Logs with the tag "ffmpegAVMuxer".
 class FFMpegAVMuxer {
   public:
-    // 0; -7 when the video file has no video stream; -12 any other failure, also when the
-    // copy of either stream stopped before its end.
+    // kOk; kAbsent when the video file has no video stream; kIoError any other failure, also
+    // when the copy of either stream stopped before its end.
     static int mux(const char* audio, const char* video, const char* output);
     // The same, with container metadata: when both lists have the same size above 0, each
     // key gets the value at its index. The strings are borrowed for the call.

@@ -14,7 +14,8 @@ class FFMpegAudioExtractor {
     // start, duration: seconds, below 0 for none. volume: linear factor (1 = unchanged).
     // toStandard: stereo, 44100 Hz, 128000 bit/s instead of the source's parameters.
     // voiceBand: keep 50 Hz to 1000 Hz only.
-    // 0; -6 out of memory; -12 any other failure (also a source of more than 2 channels).
+    // kOk; kNoMemory out of memory; kIoError any other failure (also a source of more than 2
+    // channels).
     static int extract(const char* source, const char* destination, double start, double duration,
                        double volume, bool toStandard, bool voiceBand);
 

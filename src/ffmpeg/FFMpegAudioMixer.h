@@ -9,7 +9,7 @@
 // to them. Logs with the tag "ffmpegAMixer".
 class FFMpegAudioMixer {
   public:
-    // 0; -6 out of memory; -12 any other failure.
+    // kOk; kNoMemory out of memory; kIoError any other failure.
     static int mix(const char* first, const char* second, const char* output);
 
   private:

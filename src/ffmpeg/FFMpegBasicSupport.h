@@ -31,7 +31,7 @@ class FFMpegBasicSupport {
     // Text of an FFmpeg error code; borrowed until the calling thread's next call.
     static const char* getErrorDesc(int code);
 
-    // Job result for an FFmpeg code: 0 stays 0, AVERROR(ENOMEM) gives -6, any other -12.
+    // Job result for an FFmpeg code: 0 gives kOk, AVERROR(ENOMEM) kNoMemory, any other kIoError.
     static int mapResult(int code);
 
     // Opens `path` and finds its best audio stream. With `codec` non-null, also opens the

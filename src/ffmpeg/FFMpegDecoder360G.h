@@ -20,7 +20,8 @@ class FFMpegDecoder360G {
     // default 1). Which frame a seek lands on does not depend on it.
     void setDecodeThreads(int threads) { threads_ = threads; }
 
-    // 0, -30 missing file, -3 the stream has no pixel format, -2 otherwise.
+    // kOk, kCannotOpen missing file, kSetupFailed the stream has no pixel format,
+    // kMediaError otherwise.
     int initWithFilePath(const char* path);
 
     int getVideoWidth();
@@ -32,7 +33,8 @@ class FFMpegDecoder360G {
     int getTotalVideoFrames();  // as the container states it
 
     // Arms frame-exact delivery of the frame on screen at `seconds` (above
-    // 0; 0 or less just rewinds to the key frame). 0, -10001 not open, -2.
+    // 0; 0 or less just rewinds to the key frame). kOk, kWrongState not open,
+    // kMediaError.
     int seekTo(double seconds);
 
     // The next frame as a new cell holding a new AV_PIX_FMT_BGRA frame of
@@ -42,8 +44,8 @@ class FFMpegDecoder360G {
     AVFrame** readNextVideoFrame();
 
     // First container metadata entry whose key begins with `key` (case
-    // ignored): 0 and *value (owned by the decoder, valid while open),
-    // -7 no entry, -10001 nothing open.
+    // ignored): kOk and *value (owned by the decoder, valid while open),
+    // kAbsent no entry, kWrongState nothing open.
     int getMetadataEntry(const char* key, const char** value);
 
     void releaseResource();

@@ -24,15 +24,16 @@ struct SetupTexts {
 // Set-up shared by the H.264 encoders; each step logs its failure under the
 // encoder's texts and returns its code.
 // 1. A stream of `format` with its codec context for `codec`, the fixed
-//    H.264 parameters, `timeBase` on both and `frameRate` on the codec: 0 or -3.
+//    H.264 parameters, `timeBase` on both and `frameRate` on the codec: kOk or kSetupFailed.
 int addH264Stream(const SetupTexts& texts, const AVCodec* codec, AVFormatContext* format,
                   OutputStream& out, int64_t bitRate, int width, int height, int gopSize,
                   AVRational timeBase, AVRational frameRate);
-// 2. Opens the codec (-10) and copies its parameters to the stream (-3).
+// 2. Opens the codec (kEncoderNotOpened) and copies its parameters to the stream
+//    (kSetupFailed).
 int openH264Codec(const SetupTexts& texts, OutputStream& out);
-// 3. The reused YUV frame of the codec's format and size: 0 or -6.
+// 3. The reused YUV frame of the codec's format and size: kOk or kNoMemory.
 int allocYuvFrame(const SetupTexts& texts, OutputStream& out);
-// 4. The BGRA-to-YUV scaler (-2), after the codec's stated matrix and range,
+// 4. The BGRA-to-YUV scaler (kMediaError), after the codec's stated matrix and range,
 //    and the frame that wraps a caller's BGRA picture
 //    (texts.noBgraFrameCode); nothing is kept on a failure.
 int allocBgraScaler(const SetupTexts& texts, OutputStream& out);

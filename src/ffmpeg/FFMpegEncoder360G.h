@@ -23,8 +23,8 @@ class FFMpegEncoder360G {
     FFMpegEncoder360G(const FFMpegEncoder360G&) = delete;
     FFMpegEncoder360G& operator=(const FFMpegEncoder360G&) = delete;
 
-    // 0 when the file is open for frames, else the failed step's code
-    // (-2, -3, -6, -10 the encoder refused the parameters).
+    // kOk when the file is open for frames, else the failed step's code (kMediaError,
+    // kSetupFailed, kNoMemory, kEncoderNotOpened the encoder refused the parameters).
     int getInitError();
 
     // One packed BGRA frame of width x height x 4 bytes, read in place
@@ -52,7 +52,7 @@ class FFMpegEncoder360G {
     // Drains the codec, writes the trailer (after a successful init) and
     // releases everything: 0. `stop` (any thread may set it) cuts the drain
     // short: the frames the codec still holds are dropped and no trailer is
-    // written (the file is incomplete, for a caller that removes it): -10002.
+    // written (the file is incomplete, for a caller that removes it): kCancelled.
     // Once released, further calls give 0 and do nothing.
     int endEncode(const std::atomic<bool>* stop = nullptr);
 

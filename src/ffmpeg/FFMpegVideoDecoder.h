@@ -27,7 +27,7 @@ class FFMpegVideoDecoder {
 
     // width, height: BGRA output size; a value below 1 means the source
     // size (always the source size without BGRA conversion).
-    // 0, -30 missing file, -3 no pixel format, -2 otherwise.
+    // kOk, kCannotOpen missing file, kSetupFailed no pixel format, kMediaError otherwise.
     int initWithFilePath(const char* path, int width, int height);
 
     // The next frame, owned by the caller; null at the end, on an error or
@@ -50,7 +50,7 @@ class FFMpegVideoDecoder {
 
     // Positions the decoder so that the next read returns the first frame at
     // or after `seconds`; a seek beyond the end leaves nothing to read.
-    // 0, -10001 not open, -2 the container seek failed.
+    // kOk, kWrongState not open, kMediaError the container seek failed.
     int seekTo(double seconds);
 
     int getVideoWidth();  // source size

@@ -25,7 +25,8 @@ class FFMpegVideoEncoder {
     // fromBGRA: frames are packed BGRA, else packed YUV 4:2:0 (alignment
     // 1). fps above 0: time base 1/fps; else microsecond time stamps.
     // bitRate: bits a second; rotation: degrees for the "rotate" tag.
-    // 0, -10001 already open, -2, -3, -6, -10 the encoder refused.
+    // kOk, kWrongState already open, kMediaError, kSetupFailed, kNoMemory,
+    // kEncoderNotOpened the encoder refused.
     int init(const char* path, int width, int height, bool fromBGRA, float fps, int bitRate,
              int rotation);
     // The same, with container metadata: keys[i] = values[i] (borrowed
@@ -35,11 +36,11 @@ class FFMpegVideoEncoder {
 
     // One packed frame shown at `seconds` (a value not above 0: the next
     // frame number in time-base steps). Time stamps that do not grow are
-    // moved one step past the previous one. 0, -10001 not open, or the
+    // moved one step past the previous one. kOk, kWrongState not open, or the
     // FFmpeg error.
     int encode(const unsigned char* data, double seconds);
 
-    // Drains the codec, writes the trailer, closes the file: 0, or -10001
+    // Drains the codec, writes the trailer, closes the file: kOk, or kWrongState
     // when not open.
     int close();
 

@@ -14,7 +14,7 @@ class GetImageTask : public QThread {
     // The decoder is borrowed and used by no other code until the task has finished.
     GetImageTask(FFMpegDecoder360G* decoder, double time, int width);
 
-    // Read these after finished(): the image (null on failure) and 0 or -7 (no frame).
+    // Read these after finished(): the image (null on failure) and kOk or kAbsent (no frame).
     QImage getImage() const { return image; }
     int getResult() const { return result; }
 

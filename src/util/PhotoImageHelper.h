@@ -22,8 +22,8 @@ class PhotoImageHelper : public QObject {
     explicit PhotoImageHelper(int size, QObject* parent = nullptr);
     ~PhotoImageHelper() override;
 
-    // -4 empty path, -7 negative time (nothing is signalled), else 0: queued, and started
-    // when idle. The time is only handed back in the signals.
+    // kBadArgument empty path, kAbsent negative time (nothing is signalled), else kOk: queued,
+    // and started when idle. The time is only handed back in the signals.
     int queueGetImage(const QString& path, const QString& rotationDataPath, double time, int index);
     // Drops every waiting request; the running one finishes unreported.
     void clearAllQueue();

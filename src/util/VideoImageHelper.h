@@ -24,8 +24,8 @@ class VideoImageHelper : public QObject {
 
     // As the next with index -1.
     int queueGetImage(const QString& path, double time);
-    // -4 empty path, -7 time negative or past the file's video length (nothing is signalled),
-    // else 0: queued, and started when idle.
+    // kBadArgument empty path, kAbsent time negative or past the file's video length (nothing
+    // is signalled), else kOk: queued, and started when idle.
     int queueGetImage(const QString& path, double time, int index);
     // Drops every waiting request; the running one finishes unreported.
     void clearAllQueue();

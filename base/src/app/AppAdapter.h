@@ -18,7 +18,7 @@ class AppAdapter {
     virtual const char* doGetFullAppLogPath() = 0;
     // Malloc'd names of the plain files in the sub-folder; the caller frees them.
     virtual List<char*> doScanAppSubDir(const char* name) = 0;
-    // 0 on success, -12 when the folder cannot be made.
+    // kOk on success, kIoError when the folder cannot be made.
     virtual int doCreateAppSubDirectory(const char* name) = 0;
     // Malloc'd copy or null; the caller frees it.
     virtual char* doGetAndDupPassword(const char* key) = 0;

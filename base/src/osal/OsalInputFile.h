@@ -3,7 +3,8 @@
 #include <memory>
 
 // A read-only file bound to a UTF-8 path at construction. Not thread-safe: one user at a time.
-// Result codes: 0 ok, -4 bad whence, -12 seek refused, -30 cannot open, -10001 wrong open state.
+// Result codes: kOk, kBadArgument bad whence, kIoError seek refused, kCannotOpen cannot open,
+// kWrongState wrong open state.
 class OsalInputFile {
   public:
     explicit OsalInputFile(const char* path);
@@ -11,14 +12,15 @@ class OsalInputFile {
     OsalInputFile(const OsalInputFile&) = delete;
     OsalInputFile& operator=(const OsalInputFile&) = delete;
 
-    // -10001 when already open, -30 when the file cannot be opened, else 0.
+    // kWrongState when already open, kCannotOpen when the file cannot be opened, else kOk.
     virtual int open();
     // Closes; harmless when not open.
     virtual void close();
     // Current byte position; 0 when not open.
     virtual long long tell();
     // whence 0: from the start, 1: from the current position, 2: from the end (SEEK_SET/CUR/END).
-    // -10001 when not open, -4 for another whence, -12 when the position is refused.
+    // kWrongState when not open, kBadArgument for another whence, kIoError when the position is
+    // refused.
     virtual int seek(long long offset, int whence);
     // Bytes read (0 at the end or when not open), or (unsigned long)-1 on a read error.
     virtual unsigned long read(void* buffer, unsigned long size);

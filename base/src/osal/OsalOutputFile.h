@@ -11,7 +11,7 @@ class OsalOutputFile {
     OsalOutputFile(const OsalOutputFile&) = delete;
     OsalOutputFile& operator=(const OsalOutputFile&) = delete;
 
-    // -10001 when already open, -12 when the file cannot be opened, else 0.
+    // kWrongState when already open, kIoError when the file cannot be opened, else kOk.
     int open();
     // Bytes written, -1 on error, 0 when not open.
     long long write(const void* data, unsigned long size);

@@ -10,14 +10,15 @@ class OsalPartialInputFile : public OsalInputFile {
     OsalPartialInputFile(const char* path, int whence, long long offset, int length);
     ~OsalPartialInputFile() override;
 
-    // -4 unless whence is 0 or 2; the base open's code when the file does not open; -12 when
-    // the window does not lie inside the file; 0 on success. Reopening finds the same window.
+    // kBadArgument unless whence is 0 or 2; the base open's code when the file does not open;
+    // kIoError when the window does not lie inside the file; kOk on success. Reopening finds the
+    // same window.
     int open() override;
     void close() override;
     // Window position; 0 when closed.
     long long tell() override;
-    // -10001 when closed, -4 for a bad whence or a target outside [0, length], else the base
-    // seek's code; the window position moves only when the base seek succeeds.
+    // kWrongState when closed, kBadArgument for a bad whence or a target outside [0, length],
+    // else the base seek's code; the window position moves only when the base seek succeeds.
     int seek(long long offset, int whence) override;
     // At most the bytes left in the window; 0 when closed or at the window's end. A read error
     // returns (unsigned long)-1 and leaves the window position unchanged.

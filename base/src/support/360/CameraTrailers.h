@@ -6,8 +6,9 @@
 // files. Paths are NUL-terminated UTF-8. Errors are logged with the tag "file360". Outputs are
 // left unchanged on failure unless stated.
 //
-// Result codes: 0 success, -30 cannot open, -7 tag absent (also a file shorter than 512
-// bytes), -2 tag too long or empty, -8 too few fields, -13 separator error or too few fields.
+// Result codes: kOk success, kCannotOpen cannot open, kAbsent tag absent (also a file shorter
+// than 512 bytes), kBadTagLength tag too long or empty, kTruncated too few fields, kBadSeparator
+// separator error or too few fields.
 
 // The "UQOLens{" video trailer: a..c = fields 1..3, d, e = fields 4, 5 / 10000, f = field 6,
 // flag = field 7 is present and 1. Field 0 is the length of the attitude block before it.
@@ -23,7 +24,7 @@ int getUQOLensPhotoInfo(const char* path, int& a, int& b, int& c, float& d, floa
 int parseIntAndAdvance(char* text, int* value, char** next);
 
 // The lens circle from the "UQOCam" attachment (when it has one) or the "}Vintaro360" end tag,
-// in pixels. 0, -30, -7, -2, -8, -13.
+// in pixels. kOk, kCannotOpen, kAbsent, kBadTagLength, kTruncated, kBadSeparator.
 int getVintaro360CircleInfo(const char* path, double* cx, double* cy, double* r);
 // The same; on any failure the frame's fallback circle (centre, radius min(w, h) / 2 x 14 / 15)
 // and ResultCode::kFallbackCircle.

@@ -11,7 +11,8 @@ struct RecordLimits {
 
 // The index after the last '{' at or before searchFrom; false when there is none.
 bool findRecordStart(const char* block, const RecordLimits& limits, int* pos);
-// Skips `count` digit fields ended by ',' or '}'. 0, -8 too few fields, -13 separator error.
+// Skips `count` digit fields ended by ',' or '}'. kOk, kTruncated too few fields,
+// kBadSeparator separator error.
 int skipDigitFields(const char* block, const RecordLimits& limits, int count, int* pos);
-// Reads `count` unsigned fields with parseIntAndAdvance. 0, -8, -13.
+// Reads `count` unsigned fields with parseIntAndAdvance. kOk, kTruncated, kBadSeparator.
 int readIntFields(char* block, const RecordLimits& limits, int count, int* values, int* pos);

@@ -18,18 +18,19 @@ struct UQOPostAttachment {
     long long getTakenTime() const;
 };
 
-// Reads the attachment of `path`. 0, -30 cannot open, -7 no "}UQOCam" end, -2 no '{', -13
-// separator error, -8 too few fields or eye data before the file start. Errors other than -7 are
-// logged with the tag "file360".
+// Reads the attachment of `path`. kOk, kCannotOpen cannot open, kAbsent no "}UQOCam" end,
+// kBadTagLength no '{', kBadSeparator separator error, kTruncated too few fields or eye data
+// before the file start. Errors other than kAbsent are logged with the tag "file360".
 int getUQOPostAttachment(const char* path, UQOPostAttachment* attachment);
 
 // Writes target = source (unless they are the same path: then appended) + eye file + record.
-// 0, -30 eye or source cannot be opened, -4 a record the reader would not accept (a tag that is
-// empty or holds ',', '{' or '}', negative values, a record over 512 bytes; nothing written),
-// -12 the target cannot be opened or written.
+// kOk, kCannotOpen eye or source cannot be opened, kBadArgument a record the reader would not
+// accept (a tag that is empty or holds ',', '{' or '}', negative values, a record over 512
+// bytes; nothing written),
+// kIoError the target cannot be opened or written.
 int _glueUQOMediaWithEye(const char* target, const char* source, const char* eyePath,
                          const char* tag, int valueA, int valueB, int cx10, int cy10, int r10);
 
-// Glues a photo with its companion eye file and its circle (valueA 2, valueB 0). 100 when
-// target is source and it already has an attachment (nothing written); else as above.
+// Glues a photo with its companion eye file and its circle (valueA 2, valueB 0). kAlreadyAttached
+// when target is source and it already has an attachment (nothing written); else as above.
 int glueUQOPhotoWithEye(const char* target, const char* source);

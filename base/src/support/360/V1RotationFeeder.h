@@ -12,9 +12,10 @@
 // frame first + k and shows the attitude five frames (1/6 s) later.
 class V1RotationFeeder : public VideoRotationFeeder {
   public:
-    // Reads a version-1 eye file (result -30 cannot open, -1 unreadable or a zero rate).
+    // Reads a version-1 eye file (result kCannotOpen cannot open, -1 unreadable or a zero
+    // rate).
     explicit V1RotationFeeder(const char* path);
-    // Takes samples read elsewhere (result 0, or -1 for a rate that is not positive).
+    // Takes samples read elsewhere (result kOk, or -1 for a rate that is not positive).
     V1RotationFeeder(const List<QuaternionAttitude>& samples, double rate);
 
     double getDuration() override;

@@ -6,8 +6,9 @@ class ExtVideoRotationFeederFactory;
 // 1/30 s. Callers call prepareFilteredRotationData once, then fillRotationData per frame; after
 // preparation fillRotationData only reads, so several threads may call it at once.
 //
-// Parsing result: 0 success, 40000001 data read with recoverable damage, -1 unreadable data,
-// -7 no attachment, -30 the file cannot be opened (1 and 30 for the no-data feeder's causes).
+// Parsing result: kOk success, kRecoverable data read with recoverable damage, -1 unreadable
+// data, kAbsent no attachment, kCannotOpen the file cannot be opened (1 and 30 for the no-data
+// feeder's causes).
 class VideoRotationFeeder {
   public:
     virtual ~VideoRotationFeeder();

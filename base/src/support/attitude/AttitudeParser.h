@@ -11,8 +11,9 @@
 // looks up the attitude at any millisecond. A parse first deletes the previous samples; parse
 // errors end the parse and keep the samples read so far. Not thread-safe.
 //
-// Result codes of parse: 0 read (possibly no samples), -7 trailer absent, -8 block outside the
-// file, -10 not parseable, -12 / -30 cannot open, -13 malformed trailer field.
+// Result codes of parse: kOk read (possibly no samples), kAbsent trailer absent, kTruncated block
+// outside the file, kNotEyeV2 not parseable, kIoError / kCannotOpen cannot open, kBadSeparator
+// malformed trailer field.
 class AttitudeParser {
   public:
     virtual ~AttitudeParser();
@@ -44,7 +45,7 @@ class AttitudeParser {
     void addSample(long long time, const float q[4], const float* increment = nullptr);
     // Comma-separated records, one per whitespace-separated token: each record of at least
     // minFields fields goes to `take`, which returns false when a field cannot be taken.
-    // Errors are logged with `tag`. -12 when the file cannot be opened, else 0.
+    // Errors are logged with `tag`. kIoError when the file cannot be opened, else kOk.
     int parseTextRecords(const char* path, int maxCount, size_t minFields, const char* tag,
                          const RecordTaker& take);
     // The fields of the first token of a text file (empty when unreadable).

@@ -12,6 +12,7 @@ class QuaternionsParserUqoEye : public AttitudeParser {
     static bool canParse(const char* path);
 
     bool canParseFile(const char* path) override;
-    // -10 not a version-2 file, a short optional header field or a zero rate; -30 cannot open.
+    // kNotEyeV2 not a version-2 file, a short optional header field or a zero rate;
+    // kCannotOpen cannot open.
     int parse(const char* path, int maxCount) override;
 };

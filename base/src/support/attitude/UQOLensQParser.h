@@ -10,7 +10,8 @@ class UQOLensQParser : public AttitudeParser {
     static bool canParse(const char* path);
 
     bool canParseFile(const char* path) override;
-    // 0 (a length of 0 gives no samples), -30 cannot open, -7 no trailer, -13 the length field
-    // is not digits ended by ',', -8 the block would begin before the file.
+    // kOk (a length of 0 gives no samples), kCannotOpen cannot open, kAbsent no trailer,
+    // kBadSeparator the length field is not digits ended by ',', kTruncated the block would
+    // begin before the file.
     int parse(const char* path, int maxCount) override;
 };
