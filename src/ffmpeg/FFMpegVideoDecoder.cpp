@@ -94,8 +94,8 @@ FFMpegVSrcFrame* FFMpegVideoDecoder::readNextDecodedFrame() {
 }
 
 FFMpegVSrcFrame* FFMpegVideoDecoder::convertFrame(const FFMpegVSrcFrame& decoded) {
-    AVFrame* frame = decoded.frame() ? converter_.convert(decoded.frame(), outWidth_, outHeight_)
-                                     : nullptr;
+    AVFrame* frame =
+        decoded.frame() ? converter_.convert(decoded.frame(), outWidth_, outHeight_) : nullptr;
     if (!frame) {
         LogSystem::e(kTag, "frame conversion failed");
         readError_ = AVERROR(ENOMEM);

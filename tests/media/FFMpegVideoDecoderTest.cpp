@@ -205,10 +205,9 @@ TEST(FFMpegVideoDecoder, SeekTable) {
 // leaves a read error (and its log line), also after the frames the codec still held.
 TEST(FFMpegVideoDecoder, FailedReadIsNotTheEndOfTheStream) {
     LogCapture& log = DecodeTest::captureLog();
-    const std::string whole =
-        DecodeTest::makeClip(clips().dir, "av.mp4", "160x120", 30, 2.0,
-                             {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-shortest"},
-                             {"-f", "lavfi", "-i", "sine=d=2"});
+    const std::string whole = DecodeTest::makeClip(
+        clips().dir, "av.mp4", "160x120", 30, 2.0,
+        {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-shortest"}, {"-f", "lavfi", "-i", "sine=d=2"});
     const std::string broken = clips().dir + "/broken.mp4";
     ASSERT_TRUE(QFile::copy(QString::fromStdString(whole), QString::fromStdString(broken)));
     if (!breakMiddleChunk(QString::fromStdString(broken)))
