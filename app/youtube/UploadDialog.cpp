@@ -21,7 +21,7 @@ namespace {
 const char* const kRedSmall = ":/image/fileListView/icon_btn_small_red.png";
 const char* const kGraySmall = ":/image/fileListView/icon_btn_small_gray.png";
 
-enum Page { PAGE_LOGIN = 0, PAGE_START = 1, PAGE_PROGRESS = 2, PAGE_DONE = 3 };
+enum Page { PageLogin = 0, PageStart = 1, PageProgress = 2, PageDone = 3 };
 
 QString currentFile() {
     RavlixPlayer* player = RavlixPlayer::currentPlayer();
@@ -66,7 +66,7 @@ UploadDialog::UploadDialog(ConversionQueue* conversions, QWidget* parent)
     setInputsEnabled(false);
     switchWidget->hide();
     saveWidget->hide();
-    stackedWidget->setCurrentIndex(PAGE_LOGIN);
+    stackedWidget->setCurrentIndex(PageLogin);
     if (manager->getIsLogin()) QTimer::singleShot(100, this, SLOT(loginSuccess()));
 }
 
@@ -115,14 +115,14 @@ void UploadDialog::loginSuccess() {
     btnSwitch->setEnabled(true);
     switchWidget->show();
     lblSwitch->setPixmap(QPixmap(kRedSmall));
-    stackedWidget->setCurrentIndex(PAGE_START);
+    stackedWidget->setCurrentIndex(PageStart);
 }
 
 void UploadDialog::switchClicked() {
     lblAccount->setText("None");
     setInputsEnabled(false);
     switchWidget->hide();
-    stackedWidget->setCurrentIndex(PAGE_LOGIN);
+    stackedWidget->setCurrentIndex(PageLogin);
     manager->logout();
     manager->login();
 }
@@ -133,7 +133,7 @@ void UploadDialog::startClicked() {
     for (QAbstractButton* button : buttonGroup->buttons()) button->setEnabled(button->isChecked());
     btnSwitch->setEnabled(false);
     lblSwitch->setPixmap(QPixmap(kGraySmall));
-    stackedWidget->setCurrentIndex(PAGE_PROGRESS);
+    stackedWidget->setCurrentIndex(PageProgress);
     job = conversions->add(currentFile(), targetPath, outputSize());
     connect(job, &ConversionJob::progressUpdated, this, &UploadDialog::onVideoGenProgressUpdate);
     connect(job, &ConversionJob::finished, this, &UploadDialog::onVideoGenerationFinished);
@@ -179,7 +179,7 @@ void UploadDialog::backToStart(const QString& warning) {
     setInputsEnabled(true);
     btnSwitch->setEnabled(true);
     lblSwitch->setPixmap(QPixmap(kRedSmall));
-    stackedWidget->setCurrentIndex(PAGE_START);
+    stackedWidget->setCurrentIndex(PageStart);
 }
 
 // The code is not shown: one message for every failure.
@@ -198,7 +198,7 @@ void UploadDialog::uploadResult(int result, QString) {
     switchWidget->hide();
     saveWidget->show();
     btnSave->setEnabled(true);
-    stackedWidget->setCurrentIndex(PAGE_DONE);
+    stackedWidget->setCurrentIndex(PageDone);
 }
 
 void UploadDialog::saveClicked() {

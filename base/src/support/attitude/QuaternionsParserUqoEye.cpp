@@ -22,7 +22,7 @@ struct EyeHeader {
     int offset = 0;  // ms, present with flags bit 1
 };
 
-enum HeaderResult { HEADER_OK, HEADER_SHORT, HEADER_BAD };
+enum HeaderResult { HeaderOk, HeaderShort, HeaderBad };
 
 HeaderResult failHeader(const char* message, HeaderResult result) {
     LogSystem::i(kTag, "%s", message);
@@ -32,26 +32,26 @@ HeaderResult failHeader(const char* message, HeaderResult result) {
 HeaderResult readHeader(std::unique_ptr<OsalInputFile>& f, EyeHeader* h) {
     unsigned int version, extra;
     int startTick;
-    if (ByteUtil::readUInt16(f, &version) != 0) return HEADER_BAD;
-    if (ByteUtil::readUInt16(f, &h->flags) != 0) return failHeader("Read failed 1", HEADER_SHORT);
+    if (ByteUtil::readUInt16(f, &version) != 0) return HeaderBad;
+    if (ByteUtil::readUInt16(f, &h->flags) != 0) return failHeader("Read failed 1", HeaderShort);
     if (ByteUtil::readUInt16(f, &h->numerator) != 0)
-        return failHeader("Read failed 2", HEADER_SHORT);
+        return failHeader("Read failed 2", HeaderShort);
     if (ByteUtil::readUInt16(f, &h->denominator) != 0)
-        return failHeader("Read failed 3", HEADER_SHORT);
-    if (ByteUtil::readInt32(f, &startTick) != 0) return failHeader("Read failed 4", HEADER_SHORT);
+        return failHeader("Read failed 3", HeaderShort);
+    if (ByteUtil::readInt32(f, &startTick) != 0) return failHeader("Read failed 4", HeaderShort);
     int size = 12;
     if (h->flags & 1) {
-        if (ByteUtil::readUInt16(f, &extra) != 0) return failHeader("Read failed 5", HEADER_BAD);
+        if (ByteUtil::readUInt16(f, &extra) != 0) return failHeader("Read failed 5", HeaderBad);
         size += 2;
     }
     if (h->flags & 2) {
-        if (ByteUtil::readInt16(f, &h->offset) != 0) return failHeader("Read failed 6", HEADER_BAD);
+        if (ByteUtil::readInt16(f, &h->offset) != 0) return failHeader("Read failed 6", HeaderBad);
         size += 2;
     }
     char padding[4];
     const unsigned long pad = (4 - size % 4) % 4;
-    if (pad > 0 && f->read(padding, pad) != pad) return HEADER_SHORT;
-    return HEADER_OK;
+    if (pad > 0 && f->read(padding, pad) != pad) return HeaderShort;
+    return HeaderOk;
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ int QuaternionsParserUqoEye::parse(const char* path, int maxCount) {
     if (file->open() != 0) return ResultCode::kCannotOpen;
     EyeHeader h;
     const HeaderResult header = readHeader(file, &h);
-    if (header != HEADER_OK) return header == HEADER_SHORT ? 0 : ResultCode::kNotEyeV2;
+    if (header != HeaderOk) return header == HeaderShort ? 0 : ResultCode::kNotEyeV2;
     if (h.numerator == 0 || h.denominator == 0) {
         LogSystem::i(kTag, "Zero sample rate %u/%u", h.numerator, h.denominator);
         return ResultCode::kNotEyeV2;
