@@ -64,16 +64,6 @@ int VideoFormat::planeCount() const {
     return planes < 0 ? 0 : planes;
 }
 
-int VideoFormat::bitsPerPixel() const {
-    const AVPixFmtDescriptor* desc = descriptor(avFormat);
-    return desc ? av_get_bits_per_pixel(desc) : 0;
-}
-
-bool VideoFormat::isRGB() const {
-    const AVPixFmtDescriptor* desc = descriptor(avFormat);
-    return desc && (desc->flags & AV_PIX_FMT_FLAG_RGB);
-}
-
 bool VideoFormat::hasAlpha() const {
     const AVPixFmtDescriptor* desc = descriptor(avFormat);
     return desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);

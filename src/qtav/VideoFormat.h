@@ -37,9 +37,6 @@ class VideoFormat {
     int pixelFormatFFmpeg() const;
     // Number of planes (1 for packed formats), 0 when invalid.
     int planeCount() const;
-    // Bits per pixel of all planes together (12 for YUV 4:2:0), 0 when invalid.
-    int bitsPerPixel() const;
-    bool isRGB() const;
     bool hasAlpha() const;
     QString name() const;
 

@@ -118,10 +118,6 @@ TEST(VideoFormat, NamedFormatsMapBothWays) {
         EXPECT_EQ(f, VideoFormat::fromFFmpeg(format.pixelFormatFFmpeg()).pixelFormat());
     }
     EXPECT_EQ(1, int(VideoFormat::Format_RGB32));
-    EXPECT_EQ(32, VideoFormat(VideoFormat::Format_BGRA32).bitsPerPixel());
-    EXPECT_EQ(12, VideoFormat(VideoFormat::Format_YUV420P).bitsPerPixel());
-    EXPECT_TRUE(VideoFormat(VideoFormat::Format_BGRA32).isRGB());
-    EXPECT_FALSE(VideoFormat(VideoFormat::Format_YUV420P).isRGB());
     EXPECT_FALSE(VideoFormat::fromFFmpeg(-1).isValid());
     EXPECT_FALSE(VideoFormat::fromFFmpeg(100000).isValid());
     EXPECT_EQ(VideoFormat::Format_Invalid, VideoFormat().pixelFormat());

@@ -3,6 +3,7 @@
 // rendered to PNGs checked region by region.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,22 +114,26 @@ TEST(V360TitleTest, ZoomShowsTextAtOneSixthFirst) {
 
 TEST(V360TitleTest, EndTitleIndependentOfProgress) {
     V360EndTitle title(11, W, H);
-    EXPECT_EQ(title.logoWidth(), 426);
-    EXPECT_EQ(title.logoHeight(), 480);
-    EXPECT_EQ(title.logoGap(), (W - 3 * 426) / 6);
-    EXPECT_EQ(title.logoTop(), 840);
     EXPECT_EQ(title.getTitleWidth(), 480);
     EXPECT_EQ(title.getTitleHeight(), 580);
     Frame a(size_t(W) * H * 4), b(a.size(), 9);
     title.composeTransitionFrame(0.0, nullptr, nullptr, a.data());
     title.composeTransitionFrame(7.0, nullptr, nullptr, b.data());
     EXPECT_EQ(a, b);
-    const int gap = title.logoGap();
+    // Each copy's logo (426 x 480 at row 840) is the title bitmap's, pixel for pixel.
+    const int logoW = 426, logoH = 480, top = 840, gap = (W - 3 * logoW) / 6;
+    const auto* bitmap = static_cast<const uint8_t*>(title.getTitleSrcBuffer());
+    const int inset = (title.getTitleWidth() - logoW) / 2;
     for (int i = 0; i < 3; ++i) {
-        const int x = gap + i * (426 + 2 * gap);
-        EXPECT_GT(bright(a, x, 840, 426, 480), 1000) << i;  // logo
-        EXPECT_GT(bright(a, x, 1320, 426, 100), 20) << i;   // credit line
+        const int x = gap + i * (logoW + 2 * gap);
+        EXPECT_GT(bright(a, x, top, logoW, logoH), 1000) << i;      // logo
+        EXPECT_GT(bright(a, x, top + logoH, logoW, 100), 20) << i;  // credit line
         EXPECT_EQ(bright(a, x - 30, 0, 30, H), 0) << i;
+        for (int y = 0; y < logoH; ++y)
+            ASSERT_EQ(0, std::memcmp(px(a, W, x, top + y),
+                                     bitmap + (size_t(y) * title.getTitleWidth() + inset) * 4,
+                                     size_t(logoW) * 4))
+                << i << " row " << y;
     }
     EXPECT_EQ(bright(a, 0, 0, W, 800), 0);
 }

@@ -20,11 +20,6 @@ class V360EndTitle : public V360Transitor {
     void* getTitleSrcBuffer() override { return title.data(); }
     void* getTitleDstBuffer(float) override { return title.data(); }
 
-    int logoWidth() const { return logoW; }
-    int logoHeight() const { return logoH; }
-    int logoGap() const { return gapE; }
-    int logoTop() const { return topE; }
-
   private:
     const int textW, logoW, logoH, textH, gapE, topE, titleW, titleH;
     QImage logo, credit;            // ARGB32
