@@ -9,22 +9,11 @@ AVClock::AVClock(QObject* parent) : QObject(parent) {}
 void AVClock::setClockType(ClockType clockType) {
     QMutexLocker locker(&lock);
     type = clockType;
-    automatic = false;
 }
 
 AVClock::ClockType AVClock::clockType() const {
     QMutexLocker locker(&lock);
     return type;
-}
-
-void AVClock::setClockAuto(bool on) {
-    QMutexLocker locker(&lock);
-    automatic = on;
-}
-
-bool AVClock::isClockAuto() const {
-    QMutexLocker locker(&lock);
-    return automatic;
 }
 
 double AVClock::value() const {

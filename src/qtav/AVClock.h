@@ -21,9 +21,6 @@ class AVClock : public QObject {
 
     void setClockType(ClockType type);
     ClockType clockType() const;
-    // Automatic choice of the clock type by the player; setClockType() turns it off.
-    void setClockAuto(bool automatic);
-    bool isClockAuto() const;
 
     // Current time in seconds.
     double value() const;
@@ -37,7 +34,6 @@ class AVClock : public QObject {
   private:
     mutable QMutex lock;
     ClockType type = AudioClock;  // guarded by lock
-    bool automatic = true;        // guarded by lock
     bool paused = true;           // guarded by lock
     double base = 0;              // guarded by lock: value when `running` started
     QElapsedTimer running;        // guarded by lock

@@ -44,12 +44,10 @@ TEST(AVClock, UpdateRebasesARunningClock) {
     EXPECT_DOUBLE_EQ(0.0, clock.value());
 }
 
-TEST(AVClock, TypeIsKeptAndEndsAutomaticChoice) {
+TEST(AVClock, TypeIsKept) {
     AVClock clock;
-    EXPECT_TRUE(clock.isClockAuto());
     clock.setClockType(AVClock::VideoClock);
     EXPECT_EQ(2, int(clock.clockType()));
-    EXPECT_FALSE(clock.isClockAuto());
 }
 
 TEST(AudioOutput, VolumeIsClamped) {

@@ -42,5 +42,4 @@ TEST(NullAudioSink, SuspendedSinkConsumesNothing) {
     EXPECT_GT(sink.bytesFree(), before);
     sink.reset();
     EXPECT_EQ(data.size(), sink.bytesFree());
-    EXPECT_TRUE(sink.isSilent());
 }

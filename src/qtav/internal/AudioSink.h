@@ -25,8 +25,6 @@ class AudioSink {
     virtual void resume() = 0;
     // Drops sound written but not yet played (after a seek).
     virtual void reset() = 0;
-    // True for the silent sink.
-    virtual bool isSilent() const = 0;
 };
 
 }  // namespace QtAV

@@ -17,7 +17,6 @@ class NullAudioSink : public AudioSink {
     void suspend() override;
     void resume() override;
     void reset() override;
-    bool isSilent() const override { return true; }
 
   private:
     // Takes the bytes consumed since the last call off `queued`.

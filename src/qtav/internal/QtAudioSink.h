@@ -19,7 +19,6 @@ class QtAudioSink : public AudioSink {
     void suspend() override;
     void resume() override;
     void reset() override;
-    bool isSilent() const override { return false; }
 
   private:
     explicit QtAudioSink(std::unique_ptr<QAudioOutput> output);
