@@ -1,6 +1,8 @@
 // Log dispatch and the serial file logger: line bytes, dropping, flushing, serials, retention,
 // exclusive creation and concurrent writers.
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -20,6 +22,8 @@ using namespace LogTest;
 namespace {
 
 const char* const kPrefix = "QUENDRA TRELLIQ";
+// The file a logger with kPrefix opens first on the fake clock's day.
+const char* const kFirstFile = "QUENDRA TRELLIQ-2026-12-09-001.log";
 
 // Receives the text that the base SysLogger formatted.
 class CaptureLogger : public SysLogger {
@@ -50,6 +54,15 @@ class LogSystemTest : public testing::Test {
         return *logger;
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
+    // The names in `dir` (listed ones) that are not in `before`.
+    std::vector<std::string> added(const std::vector<std::string>& before) const {
+        std::vector<std::string> names;
+        for (const std::string& name : listDir(dir))
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                names.push_back(name);
+        return names;
+    }
+    bool exists(const std::string& name) const { return std::ifstream(path(name)).is_open(); }
 
     std::string dir;
     std::unique_ptr<AutoSerialFileLogger> logger;
@@ -58,7 +71,7 @@ class LogSystemTest : public testing::Test {
 }  // namespace
 
 TEST_F(LogSystemTest, LineBytesPerLevel) {
-    AutoSerialFileLogger& file = startFileLogger();
+    startFileLogger();
     LogSystem::getSysLogSystem()->setLogLevel(LogLevel::DBG);
     LogSystem::i("MAIN", "%s, ver. %s", "QUENDRA TRELLIQ", "3.0.0");
     LogSystem::e("GpsDataParser", "%s", "Can not open file?");
@@ -67,9 +80,8 @@ TEST_F(LogSystemTest, LineBytesPerLevel) {
     LogSystem::l("THD", LogLevel::FATAL, "%s", "hang");
     LogSystem::l("THD", LogLevel::CRIT, "%s", "");
     LogSystem::flush();
-    ASSERT_NE(file.currentFilePath(), nullptr);
-    EXPECT_EQ(std::string(file.currentFilePath()), path("QUENDRA TRELLIQ-2026-12-09-001.log"));
-    EXPECT_EQ(readFile(file.currentFilePath()),
+    ASSERT_EQ(listDir(dir), std::vector<std::string>{kFirstFile});
+    EXPECT_EQ(readFile(path(kFirstFile)),
               "13:05:09: INFO  MAIN: QUENDRA TRELLIQ, ver. 3.0.0\n"
               "13:05:09: ERROR GpsDataParser: Can not open file?\n"
               "13:05:09: WARN  T: 50%\n"
@@ -80,10 +92,10 @@ TEST_F(LogSystemTest, LineBytesPerLevel) {
 
 TEST_F(LogSystemTest, LocalTimeInLines) {
     TestEnv::setTimeZone("Asia/Tokyo");
-    AutoSerialFileLogger& file = startFileLogger();
+    startFileLogger();
     LogSystem::i("MAIN", "%s", "x");
     LogSystem::flush();
-    const std::string written = readFile(file.currentFilePath());
+    const std::string written = readFile(path(kFirstFile));
     TestEnv::setTimeZone("");
     EXPECT_EQ(written, "22:05:09: INFO  MAIN: x\n");
 }
@@ -109,7 +121,7 @@ TEST_F(LogSystemTest, DroppedLines) {
     system->stopLog();
     LogSystem::i("T", "%s", "after stop");
     EXPECT_TRUE(other.texts.empty());
-    const std::string written = readFile(path("QUENDRA TRELLIQ-2026-12-09-001.log"));
+    const std::string written = readFile(path(kFirstFile));
     EXPECT_EQ(written, "13:05:09: INFO  T: kept\n13:05:09: INFO  T: still the file\n");
 }
 
@@ -130,18 +142,19 @@ TEST_F(LogSystemTest, BaseLoggerCutsLongMessagesFileLoggerDoesNot) {
     LogSystem::i("T", "%s", longText.c_str());
     system->stopLog();
 
-    AutoSerialFileLogger& file = startFileLogger();
+    startFileLogger();
     LogSystem::i("T", "%s", longText.c_str());
     LogSystem::flush();
-    EXPECT_EQ(readFile(file.currentFilePath()), "13:05:09: INFO  T: " + longText + "\n");
+    EXPECT_EQ(readFile(path(kFirstFile)), "13:05:09: INFO  T: " + longText + "\n");
 }
 
 TEST_F(LogSystemTest, LinesReachDiskOnFlush) {
-    AutoSerialFileLogger& file = startFileLogger();
+    startFileLogger();
     LogSystem::i("MAIN", "%s", "buffered");
-    EXPECT_EQ(readFile(file.currentFilePath()), "");
+    ASSERT_TRUE(exists(kFirstFile));
+    EXPECT_EQ(readFile(path(kFirstFile)), "");
     LogSystem::flush();
-    EXPECT_EQ(readFile(file.currentFilePath()), "13:05:09: INFO  MAIN: buffered\n");
+    EXPECT_EQ(readFile(path(kFirstFile)), "13:05:09: INFO  MAIN: buffered\n");
 }
 
 TEST_F(LogSystemTest, LinesReachDiskAtNormalExit) {
@@ -163,7 +176,7 @@ TEST_F(LogSystemTest, LinesReachDiskAtNormalExit) {
 
 TEST_F(LogSystemTest, SerialRule) {
     startFileLogger("P");
-    EXPECT_EQ(std::string(logger->currentFilePath()), path("P-2026-12-09-001.log"));
+    EXPECT_EQ(listDir(dir), std::vector<std::string>{"P-2026-12-09-001.log"});
     LogSystem::getSysLogSystem()->stopLog();
     std::remove(path("P-2026-12-09-001.log").c_str());
 
@@ -175,15 +188,16 @@ TEST_F(LogSystemTest, SerialRule) {
     touch(path("P-2026-12-09-901.log.bak"));
     touch(path("Q-2026-12-09-902.log"));
     touch(path("P-2026-12-09-9x3.log"));
+    const std::vector<std::string> touched = listDir(dir);
     startFileLogger("P");
-    EXPECT_EQ(std::string(logger->currentFilePath()), path("P-2026-12-09-008.log"));
+    EXPECT_EQ(added(touched), std::vector<std::string>{"P-2026-12-09-008.log"});
     EXPECT_EQ(readFile(path("P-2026-12-09-007.log")), "old\n");
 }
 
 TEST_F(LogSystemTest, WideSerials) {
     touch(path("P-2026-12-09-999.log"));
     startFileLogger("P");
-    EXPECT_EQ(std::string(logger->currentFilePath()), path("P-2026-12-09-1000.log"));
+    EXPECT_EQ(added({"P-2026-12-09-999.log"}), std::vector<std::string>{"P-2026-12-09-1000.log"});
 }
 
 TEST_F(LogSystemTest, Retention) {
@@ -201,12 +215,13 @@ TEST_F(LogSystemTest, Retention) {
         {"P_2025-01-01-001.log", true},     {"P-2025-01-01-001.txt", true},
     };
     for (const Case& c : cases) touch(path(c.name));
+    const std::vector<std::string> touched = listDir(dir);
     startFileLogger("P");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(!readFile(path(c.name)).empty(), c.kept);
     }
-    EXPECT_EQ(std::string(logger->currentFilePath()), path("P-2026-12-09-001.log"));
+    EXPECT_EQ(added(touched), std::vector<std::string>{"P-2026-12-09-001.log"});
 }
 
 // Names that the folder listing does not count (a prefix holding ".log", a hidden prefix)
@@ -218,12 +233,12 @@ TEST_F(LogSystemTest, CollidingNamesTakeTheNextSerial) {
         const std::string p(prefix);
         std::vector<std::unique_ptr<AutoSerialFileLogger>> loggers;
         for (int run = 1; run <= 3; ++run) {
+            const std::string name = p + "-2026-12-09-00" + std::to_string(run) + ".log";
+            ASSERT_FALSE(exists(name));
             loggers.emplace_back(new AutoSerialFileLogger(dir.c_str(), prefix, 30, 0));
             loggers.back()->setClock(&fakeClock);
             loggers.back()->start();
-            ASSERT_NE(loggers.back()->currentFilePath(), nullptr);
-            EXPECT_EQ(std::string(loggers.back()->currentFilePath()),
-                      path(p + "-2026-12-09-00" + std::to_string(run) + ".log"));
+            EXPECT_TRUE(exists(name));
         }
         for (size_t k = 0; k < loggers.size(); ++k) {
             LogSystem* system = LogSystem::getSysLogSystem();
@@ -244,13 +259,14 @@ TEST_F(LogSystemTest, MissingFolderDropsLines) {
     LogSystem::getSysLogSystem()->setLogger(logger.get());
     LogSystem::getSysLogSystem()->startLog();
     LogSystem::i("T", "%s", "lost");
-    EXPECT_EQ(logger->currentFilePath(), nullptr);
+    EXPECT_TRUE(listDir(dir).empty());
+    EXPECT_FALSE(exists("none"));
 }
 
 TEST_F(LogSystemTest, ConcurrentWritersGiveWholeLines) {
     const int kThreads = 8;
     const int kLines = 10000;
-    AutoSerialFileLogger& file = startFileLogger();
+    startFileLogger();
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t] {
@@ -259,7 +275,7 @@ TEST_F(LogSystemTest, ConcurrentWritersGiveWholeLines) {
         });
     for (std::thread& thread : threads) thread.join();
     LogSystem::flush();
-    const std::vector<std::string> written = lines(file.currentFilePath());
+    const std::vector<std::string> written = lines(path(kFirstFile));
     ASSERT_EQ(written.size(), static_cast<size_t>(kThreads * kLines));
     const std::regex shape(
         "13:05:09: INFO  W: thread ([0-7]) line ([0-9]{5}) payload-payload-payload");

@@ -90,7 +90,6 @@ AutoSerialFileLogger::~AutoSerialFileLogger() {
     if (cutCallBack) cutCallBack->deref();
     free(folder);
     free(prefix);
-    free(filePath);
 }
 
 void AutoSerialFileLogger::flush() {
@@ -149,8 +148,6 @@ void AutoSerialFileLogger::writeFormatted(const char* tag, LogLevel level, const
 void AutoSerialFileLogger::closeFile() {
     if (file) fclose(file);
     file = nullptr;
-    free(filePath);
-    filePath = nullptr;
 }
 
 void AutoSerialFileLogger::openFileAndCleanupOldLogs() {
@@ -186,12 +183,9 @@ void AutoSerialFileLogger::createNextFile(int year, int month, int day, long lon
         snprintf(suffix, sizeof(suffix), "-%04d-%02d-%02d-%03lld.log", year, month, day, serial);
         char* path = FileUtil::generateFullFilePath(folder, (std::string(prefix) + suffix).c_str());
         file = fopen(path, "wx");
-        if (file) {
-            filePath = path;
-            return;
-        }
+        const bool taken = !file && errno == EEXIST;
         free(path);
-        if (errno != EEXIST) return;
+        if (!taken) return;
     }
 }
 
@@ -211,8 +205,6 @@ void AutoSerialFileLogger::cut() {
 void AutoSerialFileLogger::_cut(void* data) { static_cast<AutoSerialFileLogger*>(data)->cut(); }
 
 void AutoSerialFileLogger::setClock(Clock newClock) { clock = newClock ? newClock : &systemClock; }
-
-const char* AutoSerialFileLogger::currentFilePath() const { return filePath; }
 
 long long AutoSerialFileLogger::periodNow() const {
     return (static_cast<long long>(clock()) + TimeUtil::offsetFromUtc()) / cutPeriod;

@@ -50,8 +50,6 @@ class AutoSerialFileLogger : public SysLogger {
 
     // Replaces the clock used for dates, line times and periods (tests). Call before start().
     void setClock(Clock clock);
-    // The path of the open file, or null (owned by the logger, valid until it closes).
-    const char* currentFilePath() const;
 
   private:
     void writeFormatted(const char* tag, LogLevel level, const char* format, ...)
@@ -66,7 +64,6 @@ class AutoSerialFileLogger : public SysLogger {
     char* prefix;
     int keepDays;
     FILE* file = nullptr;
-    char* filePath = nullptr;
     Clock clock;
     // Timed cut; 0, null and 0 outside cut mode 4.
     int cutPeriod = 0;
