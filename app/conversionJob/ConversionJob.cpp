@@ -1,7 +1,9 @@
 #include "ConversionJob.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include "FolderLock.h"
 #include "VideoSimple360Generator.h"
 
 ConversionJob::ConversionJob(QString source, QString target, QSize size)
@@ -41,6 +43,9 @@ void ConversionJob::convert(int result, int centerX, int centerY, int radius) {
     }
     if (result != 0) centerX = centerY = radius = -1;
     phase = Phase::Converting;
+    // Waits at most for a sweep's single removal.
+    targetFolder.reset(
+        new FolderLock(QFileInfo(target).absolutePath(), FolderLock::Mode::kShared, true));
     generator.reset(VideoSimple360Generator::genPanoramaVideo(
         source, target, size.width(), size.height(), centerX, centerY, radius, -1, -1));
     // Owned here: the generator is deleted when the job is, not by its own last report.
@@ -75,5 +80,6 @@ void ConversionJob::generationFailed(int result) {
 
 void ConversionJob::end() {
     phase = Phase::Ended;
+    targetFolder.reset();
     emit ended();
 }

@@ -8,6 +8,7 @@
 
 #include "LensCircleSearch.h"
 
+class FolderLock;
 class VideoSimple360Generator;
 
 // One conversion of a recording into an equirectangular 360 MP4:
@@ -57,5 +58,8 @@ class ConversionJob : public QObject {
     Phase phase = Phase::Waiting;
     bool cancelled = false;
     LensCircleSearch search;
+    // Shared, on the target's folder while the job may write the target: a sweep of leftovers
+    // leaves the target alone meanwhile (ConversionQueue).
+    std::unique_ptr<FolderLock> targetFolder;
     std::unique_ptr<VideoSimple360Generator> generator;  // from the search's end on
 };

@@ -3,8 +3,15 @@
 // only when it has reported it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
+
+#include <csignal>
+#include <cstdio>
 
 #include "ConversionFixtures.h"
 #include "ConversionJob.h"
@@ -75,4 +82,71 @@ TEST_F(ConversionJobTest, QuittingWhileTheFileIsSavedLeavesItOnlyWhenReported) {
     ASSERT_TRUE(EventWait::waitFor([&] { return saving || finished; }, 120000));
     conversions.reset();
     EXPECT_EQ(QFile::exists(target), finished);
+}
+
+// Run only by the test below, in a process of its own that it kills mid-job: converts into
+// RV_JOB_TARGET with its temporary files in RV_JOB_TMPDIR and prints "converting" at its first
+// progress.
+TEST(ConversionLeftovers, DISABLED_ConvertInAChild) {
+    qputenv("TMPDIR", qgetenv("RV_JOB_TMPDIR"));
+    ConversionQueue conversions;
+    ConversionJob* job =
+        conversions.add(makeRecording("Trip_0003.MOV", 4),
+                        QString::fromUtf8(qgetenv("RV_JOB_TARGET")), QSize(2160, 1080));
+    bool told = false;
+    QObject::connect(job, &ConversionJob::progressUpdated, [&] {
+        if (told) return;
+        told = true;
+        std::printf("converting\n");
+        std::fflush(stdout);
+    });
+    EventWait::waitFor([&] { return conversions.isIdle(); }, 300000);
+}
+
+// A conversion killed with its process (a crash, a logout, SIGKILL) leaves its job folder and
+// a partial converted file; the next start removes both, but not while the job still runs.
+TEST_F(ConversionJobTest, AJobKilledWithItsProcessLeavesNothingOnceTheProgramStartsAgain) {
+    const QString temp = QDir::tempPath();
+    const QString target = ConversionQueue::temporaryTarget();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    {
+        QFile partial(target);
+        ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+        partial.write("partial");
+    }
+    const auto jobFolders = [&] {
+        return QDir(temp).entryList({"UQO Studio-*"}, QDir::Dirs | QDir::Hidden);
+    };
+    const auto startAgain = [] {
+        ConversionQueue conversions;
+        conversions.removeLeftovers();
+        return EventWait::waitFor([&] { return conversions.isIdle(); }, 30000);
+    };
+    ASSERT_TRUE(jobFolders().isEmpty());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RV_JOB_TMPDIR", temp);
+    env.insert("RV_JOB_TARGET", target);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=ConversionLeftovers.DISABLED_ConvertInAChild"});
+    QByteArray printed;
+    ASSERT_TRUE(EventWait::waitFor(
+        [&] { return (printed += child.readAllStandardOutput()).contains("converting"); }, 120000))
+        << printed.toStdString();
+    ASSERT_EQ(jobFolders().size(), 1);
+
+    // Another instance starting meanwhile keeps what the live job holds.
+    ASSERT_TRUE(startAgain());
+    EXPECT_EQ(jobFolders().size(), 1);
+    EXPECT_TRUE(QFile::exists(target));
+
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_EQ(jobFolders().size(), 1);
+    ASSERT_TRUE(startAgain());
+    EXPECT_TRUE(jobFolders().isEmpty());
+    EXPECT_FALSE(QFile::exists(target));
 }
