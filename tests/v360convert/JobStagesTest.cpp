@@ -452,3 +452,11 @@ TEST(JobFolder, OnlyAbandonedFoldersOfTheUsersOwnAreRemoved) {
     QDir(temp + "/UQO Studio-other1").removeRecursively();
     QFile::remove(temp + "/UQO Studio-link01");
 }
+
+// A job given a temporary folder that does not exist yet makes it, with the parents it needs.
+TEST(JobFolder, MakesAMissingSharedFolder) {
+    const QString shared = dir("missing") + "/not/yet";
+    V360JobFolder job(shared);
+    ASSERT_TRUE(job.isValid());
+    EXPECT_EQ(QFileInfo(job.path()).absolutePath(), shared);
+}
