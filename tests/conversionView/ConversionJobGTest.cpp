@@ -17,6 +17,7 @@
 #include "ConversionJob.h"
 #include "ConversionQueue.h"
 #include "EventWait.h"
+#include "LogCapture.h"
 #include "TestEnv.h"
 
 using namespace ConversionFixtures;
@@ -65,6 +66,34 @@ TEST_F(ConversionJobTest, CancelledAnywhereReportsNothingAndLeavesNoFile) {
         EXPECT_EQ(reports.join(",").toStdString(), "cancel");
         EXPECT_FALSE(QFile::exists(target));
     }
+}
+
+// A cancel after the job's thread has saved the file and told its result, before the job got
+// that result: the file goes and nothing is reported.
+TEST_F(ConversionJobTest, CancelledAfterItsFileIsSavedReportsNothingAndLeavesNoFile) {
+    LogCapture& log = LogCapture::install();
+    log.clear();
+    const QString recording = makeRecording("Trip_0002.MOV", 2);
+    ASSERT_FALSE(recording.isEmpty());
+    const QString target = QString::fromStdString(TestEnv::makeDir("out")) + "/converted.mp4";
+    ConversionQueue conversions;
+    ConversionJob* job = conversions.add(recording, target, QSize(2160, 1080));
+    QStringList reports;
+    QObject::connect(job, &ConversionJob::progressUpdated, [&](float progress) {
+        if (progress < 0.99f || reports.contains("cancel")) return;
+        // The thread logs its times right before it tells its result, which then waits in this
+        // thread's queue behind the progress handled here.
+        ASSERT_TRUE(EventWait::waitWithoutEvents(
+            [&] { return log.contains("V360DispatchThread", "job 0:"); }, 60000));
+        reports << "cancel";
+        job->cancel();
+    });
+    QObject::connect(job, &ConversionJob::finished, [&] { reports << "finished"; });
+    QObject::connect(job, &ConversionJob::failed,
+                     [&](int code) { reports << QString("failed %1").arg(code); });
+    ASSERT_TRUE(EventWait::waitFor([&] { return conversions.isIdle(); }, 120000));
+    EXPECT_EQ(reports.join(",").toStdString(), "cancel");
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 // The program quits while the job saves its file: the file stays only when the job reported it

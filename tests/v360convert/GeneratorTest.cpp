@@ -335,9 +335,9 @@ class OutputPipe {
     int reader = -1;
 };
 
-// However late a cancel comes before the result is told, it wins: the job fails with -10002
-// and leaves neither the output nor anything in the job's folder. Where the moment is certain
-// to come before the job's own result, the job's thread itself tells -10002.
+// However late a cancel comes before the job's thread tells its result, it wins: the thread
+// fails with -10002, the generator relays that, and neither the output nor anything in the
+// job's folder is left.
 TEST(Generator, CancelNearTheEndWinsAndLeavesNoFile) {
     LogCapture& log = LogCapture::install();
     enum When { kLastFrame, kSound, kAt99, kDuringCopy };
@@ -347,7 +347,7 @@ TEST(Generator, CancelNearTheEndWinsAndLeavesNoFile) {
     } cases[] = {
         {"after the last frame", kLastFrame},
         {"during the sound", kSound},
-        {"at 99 %, after the mux", kAt99},
+        {"at 99 %, after the mux, on the job's thread", kAt99},
         {"in the middle of the final copy", kDuringCopy},
     };
     for (const auto& c : cases) {
@@ -373,10 +373,13 @@ TEST(Generator, CancelNearTheEndWinsAndLeavesNoFile) {
         QObject::connect(generator->dispatchThread(), &V360DispatchThread::videoGenerationFailed,
                          [&told](int code) { told.failed = code; });
         if (c.when == kAt99)
-            QObject::connect(generator, &VideoSimple360Generator::videoGenProgressUpdate,
-                             [generator](float progress, float, int, int) {
-                                 if (progress >= 0.99f) generator->cancelGeneration();
-                             });
+            QObject::connect(
+                generator->dispatchThread(), &V360DispatchThread::videoGenerationProgressUpdate,
+                generator->dispatchThread(),
+                [generator](float progress, float, int, int) {
+                    if (progress >= 0.99f) generator->dispatchThread()->cancelVideoGeneration();
+                },
+                Qt::DirectConnection);
         generator->addV360SectionBuilder(builder);
         generator->closeVideoGeneration();
         if (c.when == kDuringCopy) {
@@ -387,9 +390,7 @@ TEST(Generator, CancelNearTheEndWinsAndLeavesNoFile) {
         ASSERT_TRUE(EventWait::waitFor([&] { return outcome.done() && told.done(); }, 60000));
         EXPECT_EQ(-10002, outcome.failed);
         EXPECT_TRUE(outcome.finished.isEmpty());
-        if (c.when != kAt99) {
-            EXPECT_EQ(-10002, told.failed);
-        }
+        EXPECT_EQ(-10002, told.failed);
         EXPECT_FALSE(QFileInfo::exists(out));
         EXPECT_TRUE(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
         if (c.when == kLastFrame || c.when == kSound) {
@@ -400,6 +401,35 @@ TEST(Generator, CancelNearTheEndWinsAndLeavesNoFile) {
         }
         delete generator;
     }
+}
+
+// A cancel after the job's thread told its result, before the generator relayed it: the
+// result stands and is relayed with its file; what to do with it is the caller's.
+TEST(Generator, CancelAfterTheResultIsToldRelaysTheResult) {
+    const QString temp = dir("aftertold");
+    const QString out = temp + "/out.mp4";
+    auto* generator = new VideoSimple360Generator(out, kW, kH, 2000000, "", 1.0, -1, -1, -1, temp);
+    Outcome outcome;
+    watch(generator, &outcome);
+    std::atomic<bool> told{false};
+    V360DispatchThread* job = generator->dispatchThread();
+    QObject::connect(
+        job, &V360DispatchThread::videoGenerated, job, [&told] { told = true; },
+        Qt::DirectConnection);
+    // The last progress is relayed before the result: the cancel comes in between.
+    QObject::connect(
+        generator, &VideoSimple360Generator::videoGenProgressUpdate,
+        [&](float progress, float, int, int) {
+            if (progress < 0.99f) return;
+            ASSERT_TRUE(EventWait::waitWithoutEvents([&] { return told.load(); }, 60000));
+            generator->cancelGeneration();
+        });
+    generator->addV360SectionBuilder(new GreyBuilder(6));
+    generator->closeVideoGeneration();
+    ASSERT_TRUE(EventWait::waitFor([&] { return outcome.done(); }, 60000));
+    EXPECT_EQ(out, outcome.finished) << outcome.failed;
+    EXPECT_EQ(probe(out, "stream=nb_frames"), "6");
+    delete generator;
 }
 
 // A cancel while the sound is made: the job's thread handles it at once, but tells the failure
