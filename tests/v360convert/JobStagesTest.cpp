@@ -114,8 +114,8 @@ TEST(JobProgress, UnitsOfFramesPreparationAndSoundSteps) {
         SCOPED_TRACE(testing::Message() << c.muted << c.music);
         V360JobProgress progress(1080);
         progress.addSection(30, 0);
-        EXPECT_EQ(progress.dispatched(15), -1);  // nothing before the close
-        progress.close(c.muted, c.music);
+        EXPECT_EQ(progress.dispatched(15), -1);  // nothing before the total is set
+        progress.setTotal(c.muted, c.music);
         EXPECT_EQ(progress.dispatched(15), c.atHalf);
         EXPECT_EQ(progress.dispatched(15), -1);  // only a higher percent
         EXPECT_EQ(progress.dispatched(30), c.atAllFrames);
@@ -129,7 +129,7 @@ TEST(JobProgress, UnitsOfFramesPreparationAndSoundSteps) {
 TEST(JobProgress, PreparationWeightCountsItsSteps) {
     V360JobProgress progress(1080);
     progress.addSection(270, 100);
-    progress.close(false, false);
+    progress.setTotal(false, false);
     // Weight (100 x 90 / 270) x 6065280 / 1080^2 = 33 x 5.2 = 171.6 units of 265.6: half the
     // steps are 85.8 units (32 %), then all frames and steps 261.6 (98 %).
     EXPECT_EQ(progress.preparing(50, 0), 32);
