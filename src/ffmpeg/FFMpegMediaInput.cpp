@@ -204,6 +204,32 @@ double FFMpegMediaInput::frameInterval() const {
     return rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30;
 }
 
+FFMpegMediaInput::IndexedFrames FFMpegMediaInput::indexedFrames() const {
+    IndexedFrames frames;
+    const int entries = videoStream_ ? avformat_index_get_entries_count(videoStream_) : 0;
+    if (entries < 2 || entries != videoStream_->nb_frames) return frames;
+    // Doubles: the time stamps come from the file and may be anything.
+    double first = 0.0, last = 0.0, lastStep = 0.0, widest = 0.0;
+    int listed = 0;
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(videoStream_, i);
+        if (entry->flags & AVINDEX_DISCARD_FRAME) continue;
+        const double at = static_cast<double>(entry->timestamp);
+        if (listed++ == 0) {
+            first = at;
+        } else {
+            lastStep = at - last;
+            widest = std::max(widest, lastStep);
+        }
+        last = at;
+    }
+    if (listed < 2) return frames;
+    const double tick = av_q2d(videoStream_->time_base);
+    frames.span = (last - first + lastStep) * tick;
+    frames.widestStep = widest * tick;
+    return frames;
+}
+
 // Sends the next video packet, or the drain packet once the container is
 // exhausted. 0 when something was sent, AVERROR_EOF when draining already.
 int FFMpegMediaInput::feedOnePacket() {
@@ -234,7 +260,8 @@ int FFMpegMediaInput::feedOnePacket() {
 }
 
 int FFMpegMediaInput::failRead(int code) {
-    if (tag_) LogSystem::e(tag_, "av_read_frame() failed, file: %s, error: %d.", path_.c_str(), code);
+    if (tag_)
+        LogSystem::e(tag_, "av_read_frame() failed, file: %s, error: %d.", path_.c_str(), code);
     readError_ = code;
     return code;
 }

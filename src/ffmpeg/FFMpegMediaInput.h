@@ -66,6 +66,15 @@ class FFMpegMediaInput {
     double origin() const { return origin_; }
     // Average frame duration of the video stream (1/30 when unknown).
     double frameInterval() const;
+    // The video frames as the container's index lists them, read without decoding: the
+    // seconds from the first frame's start to the end of the last (which lasts as long as the
+    // step before it), and the widest step between two frames in decoding order. Both 0 unless
+    // the index lists every frame of the stream, as MP4 and MOV do (others list key frames).
+    struct IndexedFrames {
+        double span = 0.0;
+        double widestStep = 0.0;
+    };
+    IndexedFrames indexedFrames() const;
 
     // Next decoded video frame into `frame` (its old content is dropped): 0,
     // AVERROR_EOF once the stream is drained, or another negative code on a

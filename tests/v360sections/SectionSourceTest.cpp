@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "ConvertTestMedia.h"
+#include "LogCapture.h"
+#include "MovieFixtures.h"
+#include "SectionFixtures.h"
+#include "SectionVideoSource.h"
+#include "V360PanoramaVideoSectionBuilder.h"
+#include "VideoSimple360Generator.h"
+
+using ConvertTestMedia::run;
+
+namespace {
+
+// A 64x64 H.264 clip of `frames` frames at 27 a second, without B-frames; from frame `at` on,
+// every time stamp is `late` seconds later.
+QString steppedClip(const QString& path, int frames, int at, double late) {
+    const QString setpts = QString("setpts='PTS+if(gte(N,%1),%2/TB,0)'").arg(at).arg(late, 0, 'f');
+    bool made = false;
+    run("ffmpeg",
+        {"-v",
+         "error",
+         "-y",
+         "-f",
+         "lavfi",
+         "-i",
+         "testsrc=size=64x64:rate=27",
+         "-vf",
+         setpts,
+         "-frames:v",
+         QString::number(frames),
+         "-fps_mode",
+         "passthrough",
+         "-c:v",
+         "libx264",
+         "-bf",
+         "0",
+         "-pix_fmt",
+         "yuv420p",
+         path},
+        &made);
+    return made ? path : QString();
+}
+
+// Every frame the source hands out, and the failure that ended them.
+struct Reading {
+    int opened = 1;
+    int frames = 0;
+    int failure = 0;
+};
+
+Reading readAll(SectionVideoSource& source) {
+    Reading reading;
+    reading.opened = source.open(32, 32);
+    if (reading.opened != 0) return reading;
+    while (void* pixels = source.next(&reading.failure)) {
+        source.release(pixels);
+        ++reading.frames;
+    }
+    return reading;
+}
+
+}  // namespace
+
+// A last frame stated to last an hour: the length ends one frame step after that frame's time,
+// so the section neither repeats the frame for an hour nor fails as a file cut short.
+TEST(SectionVideoSource, LengthIsTheFramesOwn) {
+    const QString path = steppedClip(SectionFixtures::folder("stated") + "/hour.mp4", 54, 0, 0);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(stretchLastFrame(path, 3600));
+    ASSERT_GE(ConvertTestMedia::probe(path, "stream=duration").toDouble(), 3600.0);
+    SectionVideoSource source(path, -1, -1);
+    EXPECT_EQ(source.totalFrames(), 54);
+    const Reading reading = readAll(source);
+    EXPECT_EQ(reading.opened, 0);
+    EXPECT_EQ(reading.frames, 54);
+    EXPECT_EQ(reading.failure, 0);
+}
+
+// Two frames further apart than kMaxFrameStep are broken time stamps: the source fails with a
+// clear line before it repeats the earlier one, at open when the index lists every frame (MP4),
+// else when the later frame is decoded (Matroska lists key frames only). A step just below the
+// limit is a pause and plays.
+TEST(SectionVideoSource, FramesTooFarApartFailAtOnce) {
+    LogCapture& log = LogCapture::install();
+    const QString folder = SectionFixtures::folder("steps");
+    const double limit = SectionVideoSource::kMaxFrameStep;
+    const struct {
+        const char* name;
+        int at;
+        double late;
+        int opened, frames, failure;
+    } cases[] = {
+        // The second frame 2^31 s after the first.
+        {"issue.mkv", 1, 2147483648.0, 0, 0, -2},
+        {"far.mp4", 1, 100000.0, -2, 0, 0},
+        {"late.mkv", 10, limit + 0.1, 0, 9, -2},
+        {"late.mp4", 10, limit + 0.1, -2, 0, 0},
+        {"pause.mp4", 10, limit - 0.1, 0, 30 + static_cast<int>((limit - 0.1) * 27 + 0.5), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = steppedClip(folder + "/" + c.name, 30, c.at, c.late);
+        ASSERT_FALSE(path.isEmpty());
+        log.clear();
+        SectionVideoSource source(path, -1, -1);
+        const Reading reading = readAll(source);
+        EXPECT_EQ(reading.opened, c.opened);
+        EXPECT_EQ(reading.frames, c.frames);
+        EXPECT_EQ(reading.failure, c.failure);
+        const bool refused = c.opened != 0 || c.failure != 0;
+        EXPECT_EQ(log.contains("SectionVideoSource", "broken time stamps"), refused);
+    }
+}
+
+// The job on a file whose second frame is stamped 2^31 s late fails at once instead of
+// encoding a day of its first frame.
+TEST(SectionVideoSource, JobOnFramesTooFarApartFailsAtOnce) {
+    const QString folder = SectionFixtures::folder("stepjob");
+    const QString path = steppedClip(folder + "/issue.mkv", 30, 1, 2147483648.0);
+    ASSERT_FALSE(path.isEmpty());
+    auto* generator = new VideoSimple360Generator(folder + "/out.mp4", 64, 32, 1000000, "", 1.0, -1,
+                                                  -1, -1, folder);
+    generator->addV360SectionBuilder(
+        new V360PanoramaVideoSectionBuilder(64, 32, path, -1, -1, -1, -1, -1));
+    generator->closeVideoGeneration();
+    EXPECT_EQ(ConvertTestMedia::runJob(generator), -2);
+    EXPECT_FALSE(QFile::exists(folder + "/out.mp4"));
+    delete generator;
+}
