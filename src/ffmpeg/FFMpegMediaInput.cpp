@@ -66,17 +66,23 @@ int FFMpegMediaInput::failTooLarge() {
     return fail(ResultCode::kMediaError, "Picture too large: " + path_);
 }
 
-int FFMpegMediaInput::openFile(const char* path) {
+int FFMpegMediaInput::openFile(const char* path, AVIOContext* io) {
     close();
     path_ = path ? path : "";
     path = path_.c_str();
     // Only regular files: opening a pipe or a device could block for ever.
     struct stat info;
-    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (!io && stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
         if (tag_) LogSystem::e(tag_, "Not a regular file: %s", path);
         return fail(ResultCode::kMediaError, "Can not open file: " + path_);
     }
     AVFormatContext* raw = nullptr;
+    if (io) {
+        raw = avformat_alloc_context();
+        if (!raw) return fail(ResultCode::kMediaError, "Out of memory");
+        raw->pb = io;
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
     int err = avformat_open_input(&raw, path, nullptr, nullptr);
     if (err < 0) {
         if (tag_) LogSystem::e(tag_, openFailedFormat_, path, err, ffh::errorText(err));
@@ -129,8 +135,8 @@ int FFMpegMediaInput::selectVideo() {
     return 0;
 }
 
-int FFMpegMediaInput::openVideoStream(const char* path) {
-    const int err = openFile(path);
+int FFMpegMediaInput::openVideoStream(const char* path, AVIOContext* io) {
+    const int err = openFile(path, io);
     if (err < 0) return err;
     return selectVideo() < 0 ? fail(ResultCode::kMediaError, "No video stream: " + path_) : 0;
 }
@@ -164,7 +170,7 @@ int FFMpegMediaInput::openAudio() {
 }
 
 int FFMpegMediaInput::open(const char* path, bool withAudio) {
-    const int err = openFile(path);
+    const int err = openFile(path, nullptr);
     if (err < 0) return err;
     if (selectVideo() == 0 && video_.open(videoStream_, foundDecoder_, kPlaybackDecodeThreads) < 0)
         videoStream_ = nullptr;

@@ -26,8 +26,9 @@ class FFMpegMediaInput {
 
     // Video readers open in two steps so that they may choose the decoder:
     // 1. the file and its best video stream: 0, -30 missing file, -2 any
-    //    other failure (all released);
-    int openVideoStream(const char* path);
+    //    other failure (all released). With `io`, the file's bytes are read
+    //    through it (borrowed until close(); `path` then only names the file);
+    int openVideoStream(const char* path, AVIOContext* io = nullptr);
     // The decoder found for the stream in step 1.
     const AVCodec* foundDecoder() const { return foundDecoder_; }
     // 2. `decoder` with `threads` decoding threads (0 = one per core): 0, -2
@@ -107,7 +108,7 @@ class FFMpegMediaInput {
     int metadataEntry(const char* key, const char** value) const;
 
   private:
-    int openFile(const char* path);
+    int openFile(const char* path, AVIOContext* io);
     int selectVideo();
     int openAudio();
     int fail(int code, const std::string& message);
