@@ -140,11 +140,12 @@ void SectionVideoSource::decodeAhead() {
             if (step > kMaxFrameStep) failure = refuseStep(current->getFrameSecs(), step);
         }
         if (failure != 0 || !current) break;
-        // Past the last frame it stays on screen for one frame interval, then the end.
+        // Past the last frame it stays on screen for one frame interval, then the end (which,
+        // like a time stamp, counts as reached up to kTolerance early).
         if (!upcoming) {
             const double interval =
                 previous ? current->getFrameSecs() - previous->getFrameSecs() : 1 / kRate;
-            if (at - kTolerance >= current->getFrameSecs() + interval) break;
+            if (at >= current->getFrameSecs() + interval) break;
         }
         if (!shown) shown = present(current, &failure);
         if (!shown) break;

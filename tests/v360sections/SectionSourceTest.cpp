@@ -44,6 +44,20 @@ QString steppedClip(const QString& path, int frames, int at, double late) {
     return made ? path : QString();
 }
 
+// A copy of `clip` at `path` cut where the data of its frame `frame` starts (a "moov" in front
+// still lists every frame); `frame` past the last: the whole clip.
+QString cutBefore(const QString& clip, int frame, const QString& path) {
+    const QStringList positions =
+        QString(run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                "packet=pos", "-of", "csv=p=0", clip}))
+            .split('\n', Qt::SkipEmptyParts);
+    QFile::remove(path);
+    if (!QFile::copy(clip, path)) return QString();
+    if (frame < positions.size() && !QFile::resize(path, positions[frame].toLongLong()))
+        return QString();
+    return path;
+}
+
 // Every frame the source hands out, and the failure that ended them.
 struct Reading {
     int opened = 1;
@@ -54,6 +68,7 @@ struct Reading {
 Reading readAll(SectionVideoSource& source) {
     Reading reading;
     reading.opened = source.open(32, 32);
+    if (reading.opened == 0) reading.opened = source.seekToStart();
     if (reading.opened != 0) return reading;
     while (void* pixels = source.next(&reading.failure)) {
         source.release(pixels);
@@ -129,4 +144,41 @@ TEST(SectionVideoSource, JobOnFramesTooFarApartFailsAtOnce) {
     EXPECT_EQ(ConvertTestMedia::runJob(generator), -2);
     EXPECT_FALSE(QFile::exists(folder + "/out.mp4"));
     delete generator;
+}
+
+// Where the frames end against the length: up to kShortfall (2) frames short of it is the
+// rounding of the last frame's time and converts, one more is a file cut short (-12); a range
+// that runs past the file's end ends with the file, without a failure.
+TEST(SectionVideoSource, FramesEndingBeforeTheLength) {
+    const QString folder = SectionFixtures::folder("shortfall");
+    const QString clip = steppedClip(folder + "/clip.mp4", 54, 0, 0);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString front = folder + "/front.mp4";
+    bool moved = false;
+    run("ffmpeg", {"-v", "error", "-y", "-i", clip, "-c", "copy", "-movflags", "+faststart", front},
+        &moved);
+    ASSERT_TRUE(moved);
+    const struct {
+        const char* what;
+        int dropped;
+        double start, end;
+        int total, frames, failure;
+    } cases[] = {
+        {"whole", 0, -1, -1, 54, 54, 0},
+        {"2 frames short", 2, -1, -1, 54, 52, 0},
+        {"3 frames short", 3, -1, -1, 54, 51, -12},
+        {"range past the end", 0, -1, 5.0, 135, 54, 0},
+        {"later range past the end", 0, 1.0, 5.0, 108, 27, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = cutBefore(front, 54 - c.dropped, folder + "/cut.mp4");
+        ASSERT_FALSE(path.isEmpty());
+        SectionVideoSource source(path, c.start, c.end);
+        EXPECT_EQ(source.totalFrames(), c.total);
+        const Reading reading = readAll(source);
+        EXPECT_EQ(reading.opened, 0);
+        EXPECT_EQ(reading.frames, c.frames);
+        EXPECT_EQ(reading.failure, c.failure);
+    }
 }
