@@ -63,8 +63,9 @@ int SectionVideoSource::open(int outWidth, int outHeight, bool planar) {
     decoder->setDecodeThreads(std::max(1, QThread::idealThreadCount() / 2));
     const int result = decoder->initWithFilePath(srcPath.toUtf8().constData(), outWidth, outHeight);
     if (result < 0) return result;
-    const double widestStep = decoder->getIndexedFrames().widestStep;
-    if (widestStep > kMaxFrameStep) return refuseStep(-1, widestStep);
+    const FFMpegMediaInput::IndexedFrames indexed = decoder->getIndexedFrames();
+    if (indexed.widestStep > kMaxFrameStep)
+        return refuseStep(indexed.widestStepAt, indexed.widestStep);
     statedFrames = std::min(frames, framesIn(decoder->getVideoDuration() - start));
     width = decoder->getVideoWidth();
     height = decoder->getVideoHeight();
@@ -224,7 +225,7 @@ int SectionVideoSource::checkLength(int handed) const {
     return ResultCode::kIoError;
 }
 
-// -2, logged: two frames `step` seconds apart, the earlier at `at` seconds (-1: not known).
+// -2, logged: two frames `step` seconds apart, the earlier at `at` seconds.
 int SectionVideoSource::refuseStep(double at, double step) const {
     LogSystem::e(kTag, "%s: frames %.3f s apart (at %.3f s), more than %.0f s: broken time stamps",
                  srcPath.toUtf8().constData(), step, at, kMaxFrameStep);

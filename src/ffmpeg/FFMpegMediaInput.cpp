@@ -215,7 +215,7 @@ FFMpegMediaInput::IndexedFrames FFMpegMediaInput::indexedFrames() const {
     const int entries = videoStream_ ? avformat_index_get_entries_count(videoStream_) : 0;
     if (entries < 2 || entries != videoStream_->nb_frames) return frames;
     // Doubles: the time stamps come from the file and may be anything.
-    double first = 0.0, last = 0.0, lastStep = 0.0, widest = 0.0;
+    double first = 0.0, last = 0.0, lastStep = 0.0, widest = 0.0, widestAt = 0.0;
     int listed = 0;
     for (int i = 0; i < entries; ++i) {
         const AVIndexEntry* entry = avformat_index_get_entry(videoStream_, i);
@@ -225,7 +225,10 @@ FFMpegMediaInput::IndexedFrames FFMpegMediaInput::indexedFrames() const {
             first = at;
         } else {
             lastStep = at - last;
-            widest = std::max(widest, lastStep);
+            if (lastStep > widest) {
+                widest = lastStep;
+                widestAt = last;
+            }
         }
         last = at;
     }
@@ -233,6 +236,7 @@ FFMpegMediaInput::IndexedFrames FFMpegMediaInput::indexedFrames() const {
     const double tick = av_q2d(videoStream_->time_base);
     frames.span = (last - first + lastStep) * tick;
     frames.widestStep = widest * tick;
+    frames.widestStepAt = widestAt * tick;
     return frames;
 }
 

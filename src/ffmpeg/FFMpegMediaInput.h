@@ -69,11 +69,13 @@ class FFMpegMediaInput {
     double frameInterval() const;
     // The video frames as the container's index lists them, read without decoding: the
     // seconds from the first frame's start to the end of the last (which lasts as long as the
-    // step before it), and the widest step between two frames in decoding order. Both 0 unless
-    // the index lists every frame of the stream, as MP4 and MOV do (others list key frames).
+    // step before it), and the widest step between two frames in decoding order with the
+    // decoding time of the frame it follows. All 0 unless the index lists every frame of the
+    // stream, as MP4 and MOV do (others list key frames).
     struct IndexedFrames {
         double span = 0.0;
         double widestStep = 0.0;
+        double widestStepAt = 0.0;
     };
     IndexedFrames indexedFrames() const;
 
