@@ -18,29 +18,13 @@ namespace {
 // every time stamp is `late` seconds later.
 QString steppedClip(const QString& path, int frames, int at, double late) {
     const QString setpts = QString("setpts='PTS+if(gte(N,%1),%2/TB,0)'").arg(at).arg(late, 0, 'f');
+    QStringList args = QString(
+                           "-v error -y -f lavfi -i testsrc=size=64x64:rate=27 -fps_mode "
+                           "passthrough -c:v libx264 -bf 0 -pix_fmt yuv420p")
+                           .split(' ');
+    args << "-vf" << setpts << "-frames:v" << QString::number(frames) << path;
     bool made = false;
-    run("ffmpeg",
-        {"-v",
-         "error",
-         "-y",
-         "-f",
-         "lavfi",
-         "-i",
-         "testsrc=size=64x64:rate=27",
-         "-vf",
-         setpts,
-         "-frames:v",
-         QString::number(frames),
-         "-fps_mode",
-         "passthrough",
-         "-c:v",
-         "libx264",
-         "-bf",
-         "0",
-         "-pix_fmt",
-         "yuv420p",
-         path},
-        &made);
+    run("ffmpeg", args, &made);
     return made ? path : QString();
 }
 
