@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -178,4 +179,9 @@ TEST_F(ConversionJobTest, AJobKilledWithItsProcessLeavesNothingOnceTheProgramSta
     ASSERT_TRUE(startAgain());
     EXPECT_TRUE(jobFolders().isEmpty());
     EXPECT_FALSE(QFile::exists(target));
+    // Nor anything else the job made (the sound taken ahead lay in the job's folder); only the
+    // killed child's own test folder stays.
+    const QStringList left =
+        QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_EQ(left.filter(QRegularExpression("^(?!rvtest-)")), QStringList());
 }
