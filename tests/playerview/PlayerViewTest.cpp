@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -24,6 +26,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include "DialogHook.h"
@@ -541,27 +544,104 @@ TEST_F(PanelTest, SnapshotCutShortIsReportedAndLeavesNothing) {
     }
 }
 
-// The save dialog's suggested name has no suffix: taking it as it is saves a JPEG.
+// The dialog is offered the suggested name with the suffix it adds to a name typed without
+// one; taking that name saves a JPEG there, also for a recording whose name is as long as the
+// file system allows (the suggestion is shortened to fit).
 TEST_F(PanelTest, SnapshotUnderTheSuggestedNameIsAJpeg) {
-    open(clips().lens);
     const QString dir = QString::fromStdString(TestEnv::makeDir("suggested"));
     settings().setValue("EXPORT_DIR_PATH", dir);
-    DialogHook::setAnswerer([](const DialogHook::Request& r) {
+    const QString longBase = QString(251, 'a');
+    const QString longClip =
+        QString::fromStdString(TestEnv::makeDir("long")) + "/" + longBase + ".MOV";
+    ASSERT_TRUE(QFile::copy(clips().lens, longClip));
+    DialogHook::setAnswerer([this](const DialogHook::Request& r) {
+        requests.push_back(r);
         DialogHook::Answer a;
-        a.path = r.dir;
+        a.path = r.dir + "." + r.defaultSuffix;
         return a;
     });
     const struct {
+        QString clip;
         PLAYBACK_MODE mode;
+        QString name;
         QSize size;
-    } cases[] = {{MODE_ORIGINAL, {320, 320}}, {MODE_PANORAMA, {2160, 1080}}};
+    } cases[] = {{clips().lens, MODE_ORIGINAL, "LENS_snapshot.jpg", {320, 320}},
+                 {clips().lens, MODE_PANORAMA, "LENS_snapshot.jpg", {2160, 1080}},
+                 {longClip, MODE_PANORAMA, QString(242, 'a') + "_snapshot.jpg", {2160, 1080}}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " " + std::to_string(c.mode));
+        open(c.clip);
         view->setPlaybackMode(c.mode);
-        QFile::remove(dir + "/LENS_snapshot.jpg");
+        QFile::remove(dir + "/" + c.name);
+        requests.clear();
         invoke("btnSnapshotClicked");
-        QImageReader reader(dir + "/LENS_snapshot.jpg");
-        EXPECT_EQ(reader.format(), "jpeg") << c.mode;
-        EXPECT_EQ(reader.size(), c.size) << c.mode;
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].defaultSuffix, "jpg");
+        QImageReader reader(dir + "/" + c.name);
+        EXPECT_EQ(reader.format(), "jpeg");
+        EXPECT_EQ(reader.size(), c.size);
+    }
+}
+
+// Only the name the dialog returns is written: a name confirmed without a suffix does not
+// become another, existing file's name.
+TEST_F(PanelTest, SnapshotWritesOnlyTheConfirmedName) {
+    open(clips().lens);
+    const QString dir = QString::fromStdString(TestEnv::makeDir("confirmed"));
+    ASSERT_TRUE(recording::writeFile((dir + "/LENS_snapshot.jpg").toStdString(), "earlier"));
+    savePath = dir + "/LENS_snapshot";
+    invoke("btnSnapshotClicked");
+    std::string kept;
+    recording::readFile((dir + "/LENS_snapshot.jpg").toStdString(), &kept);
+    EXPECT_EQ(kept, "earlier");
+    EXPECT_EQ(QImageReader(savePath).format(), "jpeg");
+}
+
+// The platform's dialog itself: it gets the suffix, so accepting the suggested name, when a
+// file of that name with the suffix exists, asks first; "No" keeps the file, "Yes" replaces it.
+TEST_F(PanelTest, SnapshotDialogAsksBeforeReplacing) {
+    DialogHook::setAnswerer({});
+    open(clips().lens);
+    const QString dir = QString::fromStdString(TestEnv::makeDir("asks"));
+    settings().setValue("EXPORT_DIR_PATH", dir);
+    const QString existing = dir + "/LENS_snapshot.jpg";
+    const struct {
+        QMessageBox::StandardButton answer;
+        const char* format;  // of the file afterwards; empty: the earlier text
+    } cases[] = {{QMessageBox::No, ""}, {QMessageBox::Yes, "jpeg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(recording::writeFile(existing.toStdString(), "earlier"));
+        QStringList asked;
+        QString suffix;
+        int accepts = 0;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                asked << box->text();
+                box->button(c.answer)->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                suffix = dialog->defaultSuffix();
+                // Accepted once with the suggested name; rejected when it stays open after "No".
+                // Queued: the question runs its own loop, in which this timer must fire again.
+                QMetaObject::invokeMethod(dialog, accepts++ == 0 ? "accept" : "reject",
+                                          Qt::QueuedConnection);
+            }
+        });
+        answering.start(50);
+        invoke("btnSnapshotClicked");
+        answering.stop();
+        EXPECT_EQ(suffix, "jpg");
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains("LENS_snapshot.jpg")) << asked[0].toStdString();
+        if (*c.format) {
+            EXPECT_EQ(QImageReader(existing).format(), c.format);
+        } else {
+            std::string kept;
+            recording::readFile(existing.toStdString(), &kept);
+            EXPECT_EQ(kept, "earlier");
+        }
     }
 }
 

@@ -2,14 +2,11 @@
 
 #include <cstdlib>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "DialogHook.h"
@@ -20,6 +17,7 @@
 #include "PlayerNormalGLView.h"
 #include "QPyStyle.h"
 #include "RavlixPlayer.h"
+#include "SnapshotFile.h"
 #include "SnapshotGenerator.h"
 #include "ui_PlayerView.h"
 
@@ -70,21 +68,6 @@ QByteArray packedPixels(const QtAV::VideoFrame& frame) {
         memcpy(packed.data() + y * rowBytes, frame.constBits() + y * frame.bytesPerLine(),
                size_t(rowBytes));
     return packed;
-}
-
-// Writes `image` to `path` in the format of its suffix. The bytes go to a temporary file that
-// replaces `path` only once all of them are written: on false, `path` is as it was before.
-bool saveWhole(const QImage& image, const QString& path) {
-    // Encoded in memory first: an image writer does not check every write to a file (its last
-    // flush least of all), and a commit does not see a failed flush either.
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, QFileInfo(path).suffix().toLower().toLatin1()).write(image))
-        return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(encoded) == encoded.size() &&
-           file.flush() && file.commit();
 }
 
 }  // namespace
@@ -489,14 +472,13 @@ void PlayerView::btnSnapshotClicked() {
     const QString folder = ExportFolder::start();
     const QString path = player->getFilePath();
     if (path.isEmpty()) return;
-    const QString suggested = folder + "/" + QFileInfo(path).baseName() + "_snapshot";
-    QString chosen =
-        DialogHook::saveFileName(this, tr("Save to file"), suggested, tr("360 Photo (*.jpg)"));
+    // Only the name the dialog returns is written: the dialog adds the suffix and asks before
+    // that name replaces a file.
+    const QString chosen = DialogHook::saveFileName(this, tr("Save to file"),
+                                                    SnapshotFile::suggestedPath(folder, path),
+                                                    tr("360 Photo (*.jpg)"), SnapshotFile::kSuffix);
     if (chosen.isEmpty()) return;
-    // A name without a suffix would name no image format.
-    if (QFileInfo(chosen).suffix().isEmpty()) chosen += ".jpg";
-    const QImage image = snapshotImage();
-    if (image.isNull() || !saveWhole(image, chosen)) {
+    if (!SnapshotFile::save(snapshotImage(), chosen)) {
         DialogHook::message(this, QMessageBox::Warning, QString(),
                             tr("The snapshot could not be saved."));
         return;
