@@ -593,7 +593,7 @@ TEST_F(PanelTest, SnapshotWritesOnlyTheConfirmedName) {
     invoke("btnSnapshotClicked");
     std::string kept;
     recording::readFile((dir + "/LENS_snapshot.jpg").toStdString(), &kept);
-    EXPECT_EQ(kept, "earlier");
+    EXPECT_TRUE(kept == "earlier") << kept.size() << " bytes at the existing name";
     EXPECT_EQ(QImageReader(savePath).format(), "jpeg");
 }
 
@@ -640,7 +640,7 @@ TEST_F(PanelTest, SnapshotDialogAsksBeforeReplacing) {
         } else {
             std::string kept;
             recording::readFile(existing.toStdString(), &kept);
-            EXPECT_EQ(kept, "earlier");
+            EXPECT_TRUE(kept == "earlier") << kept.size() << " bytes at the existing name";
         }
     }
 }

@@ -86,7 +86,8 @@ TEST(SnapshotFile, LinkAtTheNameIsReplacedNotFollowed) {
         EXPECT_EQ(QImageReader(chosen).format(), "jpeg");
         EXPECT_EQ(QFileInfo::exists(target), c.targetExists);
         if (c.targetExists) {
-            EXPECT_EQ(contentOf(target), "the user's notes");
+            EXPECT_TRUE(contentOf(target) == "the user's notes")
+                << contentOf(target).size() << " bytes in the link's target";
         }
         const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
         EXPECT_EQ(left.size(), c.targetExists ? 2 : 1) << left.join(' ').toStdString();
