@@ -489,28 +489,41 @@ TEST_F(PanelTest, FailedSnapshotSaveIsReported) {
 }
 
 // A disk that fills up during the save: the user is told, no short file is left (an earlier one
-// stays as it was), and the folder is remembered only after a save that worked.
+// stays as it was), and the folder is remembered only after a save that worked. A picture
+// smaller than the file's buffer reaches the disk only in the last flush, whose failure counts
+// as well.
 TEST_F(PanelTest, SnapshotCutShortIsReportedAndLeavesNothing) {
     open(clips().lens);
-    view->setPlaybackMode(MODE_PANORAMA);
     const QString dir = QString::fromStdString(TestEnv::makeDir("full"));
     const QString elsewhere = QString::fromStdString(TestEnv::makeDir("elsewhere"));
+    view->setPlaybackMode(MODE_ORIGINAL);
+    const QString small = elsewhere + "/small.jpg";
+    ASSERT_FALSE(snapshot(small).isNull());
+    const qint64 smallSize = QFileInfo(small).size();
+    ASSERT_LT(smallSize, 16384) << "held in the file's buffer until the last flush";
+    view->setPlaybackMode(MODE_PANORAMA);
     const QString whole = dir + "/whole.jpg";
     ASSERT_FALSE(snapshot(whole).isNull());
     const qint64 size = QFileInfo(whole).size();
-    ASSERT_GT(size, 10000);
+    ASSERT_GT(size, 16384);
     const struct {
         const char* name;
+        PLAYBACK_MODE mode;
         qint64 room;
         bool earlier;  // a file of that name exists before
         bool saved;
-    } cases[] = {{"no room", 0, false, false},
-                 {"room for half", size / 2, false, false},
-                 {"room for all but the last byte", size - 1, false, false},
-                 {"over an earlier snapshot", size - 1, true, false},
-                 {"room for all", size, false, true}};
+    } cases[] = {
+        {"no room", MODE_PANORAMA, 0, false, false},
+        {"room for half", MODE_PANORAMA, size / 2, false, false},
+        {"room for all but the last byte", MODE_PANORAMA, size - 1, false, false},
+        {"over an earlier snapshot", MODE_PANORAMA, size - 1, true, false},
+        {"small, room for all but the last byte", MODE_ORIGINAL, smallSize - 1, false, false},
+        {"small, no room", MODE_ORIGINAL, 0, false, false},
+        {"room for all", MODE_PANORAMA, size, false, true},
+        {"small, room for all", MODE_ORIGINAL, smallSize, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        view->setPlaybackMode(c.mode);
         const QString path = dir + "/shot.jpg";
         QFile::remove(path);
         if (c.earlier) {
@@ -524,11 +537,11 @@ TEST_F(PanelTest, SnapshotCutShortIsReportedAndLeavesNothing) {
             invoke("btnSnapshotClicked");
         }
         const std::string left =
-            QDir(dir).entryList(QDir::Files, QDir::Name).join(' ').toStdString();
+            QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(' ').toStdString();
         const std::string remembered = settings().value("EXPORT_DIR_PATH").toString().toStdString();
         if (c.saved) {
             EXPECT_EQ(messages(), 0);
-            EXPECT_EQ(QFileInfo(path).size(), size);
+            EXPECT_EQ(QFileInfo(path).size(), c.mode == MODE_ORIGINAL ? smallSize : size);
             EXPECT_EQ(QImageReader(path).format(), "jpeg");
             EXPECT_EQ(left, "shot.jpg whole.jpg");
             EXPECT_EQ(remembered, dir.toStdString());
