@@ -215,7 +215,7 @@ TEST_F(PanelTest, ViewSizesFollowTheMode) {
     } cases[] = {{MODE_PANORAMA, {1104, 552}},
                  {MODE_TWO_IN_ONE, {660, 550}},
                  {MODE_FOUR_IN_ONE, {660, 550}},
-                 {MODE_ANGLE, {1280, 552}}};
+                 {MODE_ANGLE, {1104, 552}}};
     settle(50);
     EXPECT_EQ(plainView()->size(), QSize(552, 552));
     for (const auto& c : cases) {
@@ -224,19 +224,30 @@ TEST_F(PanelTest, ViewSizesFollowTheMode) {
     }
 }
 
-// The angle view fills the picture area: its bottom rows show the picture wherever the lens
-// sees the direction shown there (the frame is red everywhere), at rest and after drags, in the
-// window's picture area and in a full-screen one.
+// Places the panel as the main window does: a child given its geometry, whatever its views'
+// sizes.
+class PlacedPanel {
+  public:
+    explicit PlacedPanel(PlayerView* panel) : panel(panel) {
+        window.resize(1920, 1080);
+        panel->setParent(&window);
+        panel->setMinimumSize(0, 0);  // kept from its time as a window of its own
+        window.show();
+    }
+    ~PlacedPanel() { panel->setParent(nullptr); }
+
+  private:
+    QWidget window;
+    PlayerView* panel;
+};
+
+// The angle view's bottom rows show the picture wherever the lens sees the direction shown
+// there (the frame is red everywhere), at rest and after drags, in the window's picture area
+// and in a full-screen one.
 TEST_F(PanelTest, AngleViewHasPictureDownToTheBottomRows) {
     open(clips().solid);
     view->setPlaybackMode(MODE_ANGLE);
-    auto* area = view->findChild<QStackedWidget*>("stackedWidget");
-    // Placed as the window places it: a child given its geometry, whatever its views' sizes.
-    QWidget window;
-    window.resize(1920, 1080);
-    view->setParent(&window);
-    view->setMinimumSize(0, 0);  // kept from its time as a window of its own
-    window.show();
+    PlacedPanel placed(view.get());
     const struct {
         QSize panel;
         int dx, dy;
@@ -254,17 +265,14 @@ TEST_F(PanelTest, AngleViewHasPictureDownToTheBottomRows) {
                          .toStdString());
         view->setGeometry(QRect(QPoint(0, 0), c.panel));
         settle(50);
-        ASSERT_EQ(area->height(), c.panel.height() - 84);
         ViewEvents::drag(glView(), c.dx, c.dy);
-        const QImage shown = area->grab().toImage();
-        ASSERT_EQ(shown.size(), area->size());
+        const QImage shown = glView()->grabFramebuffer();
+        ASSERT_EQ(shown.size(), glView()->size());
         int seen = 0;
         for (int y = shown.height() - 40; y < shown.height(); y += 3) {
             for (int x = 0; x < shown.width(); x += 5) {
-                const QPoint at = glView()->mapFrom(area, QPoint(x, y));
-                ASSERT_TRUE(glView()->rect().contains(at)) << "holder at " << x << "," << y;
                 double lat, lon;
-                glView()->toCoordinate(at.x(), at.y(), &lat, &lon);
+                glView()->toCoordinate(x, y, &lat, &lon);
                 if (lat > 14) continue;
                 ++seen;
                 ASSERT_GT(qRed(shown.pixel(x, y)), 150) << x << "," << y << " lat " << lat;
@@ -273,7 +281,51 @@ TEST_F(PanelTest, AngleViewHasPictureDownToTheBottomRows) {
         EXPECT_GT(seen, 100);
         ViewEvents::drag(glView(), -c.dx, -c.dy);
     }
-    view->setParent(nullptr);
+}
+
+// The angle snapshot is what the view shows: the view is 2:1 like the snapshot, centred on the
+// black of its holder, and the snapshot scaled to the view agrees with a grab of it in every
+// band, top and bottom fifth included, in a 1280x720 window's panel and in a full-screen one.
+TEST_F(PanelTest, AngleSnapshotIsWhatTheViewShows) {
+    open(clips().lens);
+    view->setPlaybackMode(MODE_ANGLE);
+    PlacedPanel placed(view.get());
+    auto* area = view->findChild<QStackedWidget*>("stackedWidget");
+    const QString dir = QString::fromStdString(TestEnv::makeDir("angle"));
+    const struct {
+        QSize panel;
+        QSize shown;
+        int dx, dy;
+    } cases[] = {{{690, 512}, {690, 345}, 0, 0},
+                 {{690, 512}, {690, 345}, 120, -90},
+                 {{1920, 1080}, {1920, 960}, 0, 0},
+                 {{1920, 1080}, {1920, 960}, -150, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1x%2 drag %3,%4")
+                         .arg(c.panel.width())
+                         .arg(c.panel.height())
+                         .arg(c.dx)
+                         .arg(c.dy)
+                         .toStdString());
+        view->setGeometry(QRect(QPoint(0, 0), c.panel));
+        settle(50);
+        EXPECT_EQ(glView()->size(), c.shown);
+        const QRect placedIn(glView()->mapTo(area, QPoint(0, 0)), glView()->size());
+        EXPECT_EQ(placedIn.center().y(), area->rect().center().y());
+        ViewEvents::drag(glView(), c.dx, c.dy);
+        const QImage shown = glView()->grabFramebuffer();
+        savePath = dir + "/angle.png";
+        invoke("btnSnapshotClicked");
+        const QImage shot =
+            QImage(savePath).scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        ASSERT_FALSE(shot.isNull());
+        const int fifth = shown.height() / 5;
+        for (int band = 0; band < 5; ++band) {
+            const QRect rows(0, band * fifth, shown.width(), fifth);
+            EXPECT_LT(difference(shown.copy(rows), shot.copy(rows)), 6.0) << "band " << band;
+        }
+        ViewEvents::drag(glView(), -c.dx, -c.dy);
+    }
 }
 
 // The bar's buttons are flat pictures: after clicks on them and arrow keys none shows a focus
@@ -950,11 +1002,6 @@ TEST_F(PanelTest, PlaysARecordingInEveryMode) {
         ASSERT_FALSE(shot.isNull());
         if (mode == MODE_TWO_IN_ONE || mode == MODE_FOUR_IN_ONE)
             shot = shot.copy(432, 0, 1296, 1080);
-        // The 2:1 angle snapshot spans the view's width; a wider view shows its middle rows.
-        if (mode == MODE_ANGLE) {
-            const int rows = 2160 * shown.height() / shown.width();
-            shot = shot.copy(0, (1080 - rows) / 2, 2160, rows);
-        }
         const QImage expected =
             shot.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QImage frame =
