@@ -4,24 +4,19 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
 #include "DialogHook.h"
-#include "EmbeddedResource.h"
 #include "ExportFolder.h"
-#include "FontStyle.h"
+#include "PlayerControlBar.h"
 #include "PlayerGLView.h"
 #include "PlayerNormalGLView.h"
-#include "QPyStyle.h"
 #include "RavlixPlayer.h"
 #include "SnapshotFile.h"
 #include "SnapshotGenerator.h"
 #include "ui_PlayerView.h"
-
-static void initPlayerViewResources() { RV_INIT_RESOURCE_ONCE(playerView); }
 
 namespace {
 
@@ -32,23 +27,6 @@ const int kSnapshotWidth = 2160;
 const int kSnapshotHeight = 1080;
 const int kSplitWidth = 1296;
 const int kSplitLeft = 432;
-
-QString buttonStyle(const QString& name, const QString& extra = QString()) {
-    const QString base = ":/image/playerView/" + name;
-    return QString(
-               "QPushButton{background-image: url(%1_white.png);%2}"
-               "QPushButton:pressed{background-image: url(%1_red.png);}"
-               "QPushButton:hover{background-image: url(%1_red.png);}")
-        .arg(base, extra);
-}
-
-// A control of the bar: its grey picture while disabled, last so that it wins over hover.
-QString barButtonStyle(const QString& name) {
-    return buttonStyle(name) +
-           QString(
-               "QPushButton:disabled{background-image: url(:/image/playerView/%1_disabled.png);}")
-               .arg(name);
-}
 
 void imageBufCleanup(void* buffer) { std::free(buffer); }
 
@@ -74,17 +52,16 @@ QByteArray packedPixels(const QtAV::VideoFrame& frame) {
 
 PlayerView::PlayerView(QWidget* parent)
     : QWidget(parent), ui(new Ui::PlayerView), player(RavlixPlayer::currentPlayer()) {
-    initPlayerViewResources();
     ui->setupUi(this);
-    QFont timeFont(FontStyle::getFontFamily());
-    timeFont.setPixelSize(QLocale::system().name() == "ja_JP" ? 13 : 16);
-    ui->lblCurTime->setFont(timeFont);
-    dewarpView = new PlayerGLView(ui->dewarpViewHolder, ui->angleViewHolder, ui->angleViewLayout);
+    controls = new PlayerControlBar(this);
+    ui->mainLayout->addWidget(controls);
+    dewarpView = new PlayerGLView(ui->dewarpViewHolder, controls->resetButtonHolder(),
+                                  controls->resetButtonLayout());
     ui->dewarpViewLayout->addWidget(dewarpView, 0, Qt::AlignCenter);
     normalView = new PlayerNormalGLView(ui->normalViewHolder);
     ui->normalViewLayout->addWidget(normalView, 0, Qt::AlignCenter);
     btnZoomIn = new QPushButton(this);
-    btnZoomIn->setStyleSheet(buttonStyle("icon_zoom_in", "border: none;"));
+    btnZoomIn->setStyleSheet(PlayerControlBar::pictureStyle("icon_zoom_in", "border: none;"));
     btnZoomIn->setFixedSize(40, 40);
     btnZoomIn->setFocusPolicy(Qt::NoFocus);
     btnZoomIn->move(width() - btnZoomIn->width() - 10, 10);
@@ -97,18 +74,6 @@ PlayerView::PlayerView(QWidget* parent)
     connectFrames();
     connect(player, &RavlixPlayer::sigCurrentPositionUpdated, this, &PlayerView::positionUpdated,
             Qt::QueuedConnection);
-    for (QSlider* slider : {ui->progressSlider, ui->volumeSlider}) {
-        auto* style = new QPyStyle(slider->style());
-        style->setParent(slider);
-        slider->setStyle(style);
-    }
-    ui->btnOnceLoop->setStyleSheet(barButtonStyle("icon_play_once"));
-    ui->btnStop->setStyleSheet(barButtonStyle("icon_stop"));
-    ui->btnPrevious->setStyleSheet(barButtonStyle("icon_previous"));
-    ui->btnNext->setStyleSheet(barButtonStyle("icon_next"));
-    ui->btnSnapshot->setStyleSheet(barButtonStyle("icon_snapshot"));
-    showPlayPicture(true);
-    showVolumePicture(true);
     setControlsEnabled(false);
     connectControls();
 }
@@ -122,21 +87,23 @@ PlayerView::~PlayerView() {
 }
 
 void PlayerView::connectControls() {
-    connect(ui->progressSlider, &QSlider::sliderPressed, this, &PlayerView::seekBySliderStart);
-    connect(ui->progressSlider, &QSlider::sliderMoved, this, &PlayerView::seekBySlider);
-    connect(ui->progressSlider, &QSlider::sliderReleased, this, &PlayerView::seekBySilderFinish);
-    connect(ui->volumeSlider, &QSlider::sliderPressed, this,
+    connect(controls, &PlayerControlBar::seekStarted, this, &PlayerView::seekBySliderStart);
+    connect(controls, &PlayerControlBar::seekMoved, this, &PlayerView::seekBySlider);
+    connect(controls, &PlayerControlBar::seekFinished, this, &PlayerView::seekBySilderFinish);
+    connect(controls, &PlayerControlBar::volumePressed, this,
             QOverload<>::of(&PlayerView::volumeChanged));
-    connect(ui->volumeSlider, &QSlider::sliderMoved, this,
+    connect(controls, &PlayerControlBar::volumeMoved, this,
             QOverload<int>::of(&PlayerView::volumeChanged));
     connect(btnZoomIn, &QPushButton::clicked, this, &PlayerView::btnZoomInClicked);
-    connect(ui->btnOnceLoop, &QPushButton::clicked, this, &PlayerView::btnOnceLoopClicked);
-    connect(ui->btnStop, &QPushButton::clicked, this, &PlayerView::btnStopClicked);
-    connect(ui->btnPrevious, &QPushButton::clicked, this, &PlayerView::btnPreviousClicked);
-    connect(ui->btnPlayPause, &QPushButton::clicked, this, &PlayerView::btnPlayPauseClicked);
-    connect(ui->btnNext, &QPushButton::clicked, this, &PlayerView::btnNextClicked);
-    connect(ui->btnSnapshot, &QPushButton::clicked, this, &PlayerView::btnSnapshotClicked);
-    connect(ui->btnVolume, &QPushButton::clicked, this, &PlayerView::btnVolumeClicked);
+    connect(controls, &PlayerControlBar::loopToggleRequested, this,
+            &PlayerView::btnOnceLoopClicked);
+    connect(controls, &PlayerControlBar::stopRequested, this, &PlayerView::btnStopClicked);
+    connect(controls, &PlayerControlBar::previousRequested, this, &PlayerView::btnPreviousClicked);
+    connect(controls, &PlayerControlBar::playPauseRequested, this,
+            &PlayerView::btnPlayPauseClicked);
+    connect(controls, &PlayerControlBar::nextRequested, this, &PlayerView::btnNextClicked);
+    connect(controls, &PlayerControlBar::snapshotRequested, this, &PlayerView::btnSnapshotClicked);
+    connect(controls, &PlayerControlBar::muteToggleRequested, this, &PlayerView::btnVolumeClicked);
 }
 
 // Playing frames come on the video thread faster than a busy main thread may take them: only the
@@ -157,19 +124,7 @@ void PlayerView::connectFrames() {
         Qt::DirectConnection);
 }
 
-void PlayerView::setControlsEnabled(bool enabled) { ui->controlWidget->setEnabled(enabled); }
-
-void PlayerView::showPlayPicture(bool playPicture) {
-    ui->btnPlayPause->setStyleSheet(barButtonStyle(playPicture ? "icon_play" : "icon_pause"));
-}
-
-void PlayerView::showVolumePicture(bool on) {
-    ui->btnVolume->setStyleSheet(barButtonStyle(on ? "icon_volume_on" : "icon_volume_off"));
-}
-
-QString PlayerView::timeText(int minutes, int seconds) {
-    return QString::asprintf("%02d:%02d", minutes, seconds);
-}
+void PlayerView::setControlsEnabled(bool enabled) { controls->setEnabled(enabled); }
 
 void PlayerView::resetPlayer() {
     reset();
@@ -191,9 +146,8 @@ void PlayerView::clearPicture() {
 
 void PlayerView::reset() {
     playing = false;
-    showPlayPicture(true);
-    ui->progressSlider->setValue(0);
-    ui->lblCurTime->setText("00:00");
+    controls->showPlayPicture(true);
+    controls->showPosition(0);
 }
 
 void PlayerView::setPlaybackMode(PLAYBACK_MODE newMode) {
@@ -207,8 +161,9 @@ void PlayerView::setPlaybackMode(PLAYBACK_MODE newMode) {
         ui->stackedWidget->setCurrentIndex(1);
     }
     dewarpView->setResetButtonVisible(mode == MODE_ANGLE);
-    // The hidden view is fed no frames: it lets go of its picture, and the view now shown takes
-    // the frame the panel holds.
+    // Playing frames go to the shown view alone (still frames of an open or a seek reach both):
+    // the hidden view lets go of its picture, and the view now shown takes the frame the panel
+    // holds.
     if (mode == MODE_ORIGINAL)
         dewarpView->clearSource();
     else
@@ -218,7 +173,7 @@ void PlayerView::setPlaybackMode(PLAYBACK_MODE newMode) {
 
 void PlayerView::sizeDewarpView(PLAYBACK_MODE forMode) {
     const int w = width();
-    const int h = height() - ui->controlWidget->height();
+    const int h = height() - controls->height();
     if (forMode == MODE_TWO_IN_ONE || forMode == MODE_FOUR_IN_ONE) {
         const int k = qMax(0, qMin(w / 6, h / 5));
         dewarpView->setFixedSize(6 * k, 5 * k);
@@ -232,7 +187,7 @@ void PlayerView::sizeDewarpView(PLAYBACK_MODE forMode) {
 void PlayerView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     btnZoomIn->move(width() - btnZoomIn->width() - 10, 10);
-    const int m = qMax(0, qMin(width(), height() - ui->controlWidget->height()));
+    const int m = qMax(0, qMin(width(), height() - controls->height()));
     normalView->setFixedSize(m, m);
     sizeDewarpView(mode);
 }
@@ -280,14 +235,14 @@ void PlayerView::play() {
     playing = true;
     player->seek(0);
     player->play();
-    showPlayPicture(false);
+    controls->showPlayPicture(false);
 }
 
 void PlayerView::pause() {
     if (!playing) return;
     playing = false;
     player->pause();
-    showPlayPicture(true);
+    controls->showPlayPicture(true);
 }
 
 void PlayerView::btnPlayPauseClicked() {
@@ -297,7 +252,7 @@ void PlayerView::btnPlayPauseClicked() {
         player->play();
     else
         player->pause();
-    showPlayPicture(!playing);
+    controls->showPlayPicture(!playing);
 }
 
 void PlayerView::btnStopClicked() {
@@ -312,23 +267,21 @@ void PlayerView::btnNextClicked() { emit sigNextFile(); }
 
 void PlayerView::btnOnceLoopClicked() {
     loop = !loop;
-    ui->btnOnceLoop->setStyleSheet(barButtonStyle(loop ? "icon_loop" : "icon_play_once"));
+    controls->showLoopPicture(loop);
 }
 
 void PlayerView::videoChanged() {
     openFailedFlag = false;
     const bool wasPlaying = playing;
     reset();
-    ui->progressSlider->setRange(0, int(qMax(0L, player->getDurtion() - kSliderTailMs)));
+    controls->setSeekRange(int(qMax(0L, player->getDurtion() - kSliderTailMs)));
     setControlsEnabled(true);
     if (wasPlaying) play();
 }
 
 void PlayerView::positionUpdated(long ms) {
     if (!playing || sliderDragging) return;
-    ui->progressSlider->setValue(int(ms));
-    const long s = ms / 1000;
-    ui->lblCurTime->setText(timeText(int(s / 60), int(s % 60)));
+    controls->showPosition(ms);
     if (ms <= player->getDurtion() - kEndMarginMs) return;
     if (loop) {
         player->seek(0);
@@ -336,7 +289,7 @@ void PlayerView::positionUpdated(long ms) {
         return;
     }
     playing = false;
-    showPlayPicture(true);
+    controls->showPlayPicture(true);
     player->stop();
     QTimer::singleShot(kDelayMs, this, &PlayerView::playNext);
 }
@@ -347,21 +300,21 @@ void PlayerView::playNext() {
 
 void PlayerView::resumePlay() {
     player->play();
-    showPlayPicture(false);
+    controls->showPlayPicture(false);
 }
 
 void PlayerView::seekBySliderStart() {
     if (playing) {
         player->pause();
-        showPlayPicture(true);
+        controls->showPlayPicture(true);
     }
     sliderDragging = true;
     // A click on the groove moves the handle there before this; the time follows it.
-    seekBySlider(ui->progressSlider->value());
+    seekBySlider(controls->seekValue());
 }
 
 void PlayerView::seekBySlider(int value) {
-    ui->lblCurTime->setText(timeText(value / 60000, value / 1000 - 60 * (value / 60000)));
+    controls->showTime(value);
     player->seek(value);
 }
 
@@ -370,28 +323,28 @@ void PlayerView::seekBySilderFinish() {
     if (playing) QTimer::singleShot(kDelayMs, this, &PlayerView::resumePlay);
 }
 
-void PlayerView::volumeChanged() { volumeChanged(ui->volumeSlider->value()); }
+void PlayerView::volumeChanged() { volumeChanged(controls->volumeValue()); }
 
 void PlayerView::volumeChanged(int value) {
     player->setVolume(value / 100.0);
     muted = value == 0;
     if (!muted) lastVolume = value;
-    showVolumePicture(!muted);
+    controls->showVolumePicture(!muted);
 }
 
 void PlayerView::btnVolumeClicked() {
     if (muted) {
         muted = false;
         player->setVolume(lastVolume / 100.0);
-        ui->volumeSlider->setValue(lastVolume);
-        showVolumePicture(true);
+        controls->setVolumeValue(lastVolume);
+        controls->showVolumePicture(true);
         return;
     }
     lastVolume = int(player->getVolume() * 100);
     muted = true;
     player->setVolume(0);
-    ui->volumeSlider->setValue(0);
-    showVolumePicture(false);
+    controls->setVolumeValue(0);
+    controls->showVolumePicture(false);
 }
 
 void PlayerView::btnZoomInClicked() {
@@ -403,8 +356,8 @@ void PlayerView::btnZoomInClicked() {
         showNormal();
         emit sigShowNormalScreen();
     }
-    btnZoomIn->setStyleSheet(
-        buttonStyle(fullScreen ? "icon_zoom_out" : "icon_zoom_in", "border: none;"));
+    btnZoomIn->setStyleSheet(PlayerControlBar::pictureStyle(
+        fullScreen ? "icon_zoom_out" : "icon_zoom_in", "border: none;"));
 }
 
 void PlayerView::openFailed(int) {
