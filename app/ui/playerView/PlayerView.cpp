@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
