@@ -1,7 +1,9 @@
 #include "ConversionJob.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include "FolderLock.h"
 #include "VideoSimple360Generator.h"
 
 ConversionJob::ConversionJob(QString source, QString target, QSize size)
@@ -10,12 +12,11 @@ ConversionJob::ConversionJob(QString source, QString target, QSize size)
 }
 
 ConversionJob::~ConversionJob() {
-    cancelled = true;
-    if (generator) generator->cancelGeneration();
-    // Joins the job's threads; the search's task is joined with the search.
+    const bool unreported = generator && phase != Phase::Ended;
+    // Cancels and joins the job's threads; the search's task is joined with the search.
     generator.reset();
     // Going before its report (the program quits), the job may have saved its file all the same.
-    if (phase == Phase::Converting) QFile::remove(target);
+    if (unreported) QFile::remove(target);
 }
 
 void ConversionJob::start() {
@@ -25,55 +26,49 @@ void ConversionJob::start() {
 }
 
 void ConversionJob::cancel() {
-    if (phase == Phase::Ended || cancelled) return;
-    cancelled = true;
-    if (phase == Phase::Waiting) {
-        end();
-    } else if (generator) {
-        generator->cancelGeneration();
-    }
+    if (phase == Phase::Waiting) return end();
+    if (phase != Phase::Searching && phase != Phase::Converting) return;
+    // Searching: the search's end ends the job.
+    if (generator) generator->cancelGeneration();
+    phase = Phase::Cancelling;
 }
 
 void ConversionJob::convert(int result, int centerX, int centerY, int radius) {
-    if (cancelled) {
-        end();
-        return;
-    }
+    if (phase == Phase::Cancelling) return end();
     if (result != 0) centerX = centerY = radius = -1;
     phase = Phase::Converting;
+    // Waits at most for a sweep's single removal.
+    targetFolder.reset(
+        new FolderLock(QFileInfo(target).absolutePath(), FolderLock::Mode::kShared, true));
     generator.reset(VideoSimple360Generator::genPanoramaVideo(
         source, target, size.width(), size.height(), centerX, centerY, radius, -1, -1));
     // Owned here: the generator is deleted when the job is, not by its own last report.
     generator->setShouldAutoDelete(false);
+    // The generator relays no progress after a cancel.
     connect(generator.get(), &VideoSimple360Generator::videoGenProgressUpdate, this,
-            &ConversionJob::relayProgress);
+            &ConversionJob::progressUpdated);
     connect(generator.get(), &VideoSimple360Generator::videoGenerationFinished, this,
             &ConversionJob::generated);
     connect(generator.get(), &VideoSimple360Generator::videoGenerationFailed, this,
             &ConversionJob::generationFailed);
 }
 
-void ConversionJob::relayProgress(float totalProgress, float curMediaProgress, int curMediaIdx,
-                                  int totalMedias) {
-    if (!cancelled) emit progressUpdated(totalProgress, curMediaProgress, curMediaIdx, totalMedias);
-}
-
+// A cancel after the job's thread told its result: the file is nobody's.
 void ConversionJob::generated(const QString& filePath) {
-    if (cancelled) {
-        // The cancel came while the job was saving its file: nobody takes it any more.
+    if (phase == Phase::Cancelling)
         QFile::remove(filePath);
-    } else {
+    else
         emit finished(filePath);
-    }
     end();
 }
 
 void ConversionJob::generationFailed(int result) {
-    if (!cancelled) emit failed(result);
+    if (phase != Phase::Cancelling) emit failed(result);
     end();
 }
 
 void ConversionJob::end() {
     phase = Phase::Ended;
+    targetFolder.reset();
     emit ended();
 }

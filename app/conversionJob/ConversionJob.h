@@ -8,6 +8,7 @@
 
 #include "LensCircleSearch.h"
 
+class FolderLock;
 class VideoSimple360Generator;
 
 // One conversion of a recording into an equirectangular 360 MP4:
@@ -17,11 +18,13 @@ class VideoSimple360Generator;
 //    (-1, -1, -1) when the search found none;
 // 3. the job's progress relayed, then its result: finished() or failed().
 //
-// After cancel() the job reports nothing: the job still under way is cancelled, and a result
-// that arrives all the same is dropped, the file it saved removed with it. ended() follows once
-// nothing of the job runs any more. Whatever still runs when the job is deleted is cancelled and
-// joined, and a file saved without a report goes too: the target exists after the job only when
-// finished() gave it. Main thread; made, started and owned by a ConversionQueue.
+// Who handles a cancel: the job's thread (V360DispatchThread) turns one that comes before its
+// result into -10002 and leaves no output; the generator only relays, its result included.
+// This object handles the rest: a cancel that comes after the thread's result (the file, saved
+// for nobody, goes) and quitting (deleted before its report, the job cancels and joins its
+// threads, and a file saved without a report goes). So after cancel() nothing is reported,
+// ended() follows once nothing of the job runs any more, and the target exists after the job
+// only when finished() gave it. Main thread; made, started and owned by a ConversionQueue.
 class ConversionJob : public QObject {
     Q_OBJECT
 
@@ -42,11 +45,10 @@ class ConversionJob : public QObject {
     void ended();
 
   private:
-    enum class Phase { Waiting, Searching, Converting, Ended };
+    // Cancelling: cancelled while searching or converting; reports nothing from then on.
+    enum class Phase { Waiting, Searching, Converting, Cancelling, Ended };
 
     void convert(int result, int centerX, int centerY, int radius);
-    void relayProgress(float totalProgress, float curMediaProgress, int curMediaIdx,
-                       int totalMedias);
     void generated(const QString& filePath);
     void generationFailed(int result);
     void end();
@@ -55,7 +57,9 @@ class ConversionJob : public QObject {
     const QString target;
     const QSize size;
     Phase phase = Phase::Waiting;
-    bool cancelled = false;
     LensCircleSearch search;
+    // Shared, on the target's folder while the job may write the target: a sweep of leftovers
+    // leaves the target alone meanwhile (ConversionQueue).
+    std::unique_ptr<FolderLock> targetFolder;
     std::unique_ptr<VideoSimple360Generator> generator;  // from the search's end on
 };

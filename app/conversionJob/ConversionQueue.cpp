@@ -2,15 +2,20 @@
 
 #include <algorithm>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "ConversionJob.h"
+#include "FolderLock.h"
+#include "V360JobFolder.h"
 
 ConversionQueue::ConversionQueue(QObject* parent) : QObject(parent) {}
 
 ConversionQueue::~ConversionQueue() {
     // Each job cancels and joins what still runs of it.
     while (!jobs.empty()) jobs.pop_back();
+    if (sweeper.joinable()) sweeper.join();
 }
 
 QString ConversionQueue::temporaryTarget() {
@@ -28,10 +33,32 @@ ConversionJob* ConversionQueue::add(const QString& source, const QString& target
     return job;
 }
 
-bool ConversionQueue::isIdle() const { return jobs.empty(); }
+bool ConversionQueue::isIdle() const { return jobs.empty() && !sweeping; }
+
+// A job converting into the target's folder holds a shared lock on it (ConversionJob): the
+// target goes only when the sweep gets the folder to itself.
+void ConversionQueue::removeLeftovers() {
+    if (sweeping || sweeper.joinable()) return;
+    sweeping = true;
+    sweeper = std::thread([this, target = temporaryTarget()] {
+        V360JobFolder::removeAbandoned();
+        {
+            const FolderLock folder(QFileInfo(target).absolutePath(), FolderLock::Mode::kExclusive,
+                                    false);
+            if (folder.isHeld()) QFile::remove(target);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                sweeping = false;
+                startFront();
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void ConversionQueue::startFront() {
-    if (!jobs.empty()) jobs.front()->start();
+    if (!jobs.empty() && !sweeping) jobs.front()->start();
 }
 
 void ConversionQueue::remove(ConversionJob* job) {

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <thread>
 
 #include <QObject>
 #include <QSize>
@@ -24,8 +25,12 @@ class ConversionQueue : public QObject {
     // jobs added before it have ended. The caller connects its signals and may cancel it; the
     // queue deletes it after its ended().
     ConversionJob* add(const QString& source, const QString& target, QSize size);
-    // No job is waiting or running.
+    // No job is waiting or running, and no removal of leftovers.
     bool isIdle() const;
+    // Removes, on a thread of its own, what jobs killed with their process left: the job
+    // folders that no live job holds, and the temporary target when no live job (of any
+    // process) converts into its folder. Jobs added start once it has ended. Once, at start-up.
+    void removeLeftovers();
 
     // The file both overlays convert into: "/tempExport.mp4" in the data location.
     static QString temporaryTarget();
@@ -35,4 +40,6 @@ class ConversionQueue : public QObject {
     void remove(ConversionJob* job);
 
     std::deque<std::unique_ptr<ConversionJob>> jobs;  // in order added; the front one runs
+    std::thread sweeper;                              // joined with the queue
+    bool sweeping = false;
 };

@@ -38,6 +38,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setupTitlePictures();
     setupFileNameFont();
     RavlixPlayer::newPlayer(this);
+    // What conversions killed with an earlier run left goes before any new one starts.
+    conversions.removeLeftovers();
     EncodeManager::instance()->init();
     YoutubeUploadManager::instance();
     createViews();

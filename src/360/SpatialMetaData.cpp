@@ -92,16 +92,22 @@ bool SpatialMetaData::childBox(const unsigned char* payload, long long length, l
 }
 
 int SpatialMetaData::findVide(const unsigned char* payload, int length) {
+    // An "mdia" is entered and never left: the walk goes down without a stack.
+    long long end = length;
     long long pos = 0;
     Box box;
-    while (childBox(payload, length, pos, &box)) {
+    while (childBox(payload, end, pos, &box)) {
         const unsigned char* start = payload + pos;
         if (std::memcmp(box.type, "hdlr", 4) == 0 && box.size >= 20 &&
             std::memcmp(start + 16, "vide", 4) == 0)
             return 1;
-        if (std::memcmp(box.type, "mdia", 4) == 0)
-            return findVide(start + box.header, static_cast<int>(box.size - box.header));
-        pos += box.size;
+        if (std::memcmp(box.type, "mdia", 4) == 0) {
+            payload = start + box.header;
+            end = box.size - box.header;
+            pos = 0;
+        } else {
+            pos += box.size;
+        }
     }
     return 0;
 }

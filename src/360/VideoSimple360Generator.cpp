@@ -1,8 +1,5 @@
 #include "VideoSimple360Generator.h"
 
-#include <QFile>
-
-#include "ResultCode.h"
 #include "V360DispatchThread.h"
 #include "V360PanoramaVideoSectionBuilder.h"
 #include "Video360GeneratorHelper.h"
@@ -74,12 +71,8 @@ void VideoSimple360Generator::videoGenerationProgressUpdate(float totalProgress,
         emit videoGenProgressUpdate(totalProgress, curMediaProgress, curMediaIdx, totalMedias);
 }
 
-// A cancel made after the thread finished but before its report arrived still wins.
+// Also after a cancel: one that came after the thread's result did not stop it.
 void VideoSimple360Generator::videoGenerated() {
-    if (cancelled) {
-        QFile::remove(outputPath);
-        return videoGenFailed(ResultCode::kCancelled);
-    }
     emit videoGenerationFinished(outputPath);
     if (autoDelete) delete this;
 }

@@ -9,7 +9,8 @@ class Video360GeneratorHelper;
 
 // Front end of one conversion job on the GUI thread: owns the job's helper and dispatch
 // thread and relays the thread's progress and result as its own signals. With auto-delete it
-// deletes itself right after the final signal; a receiver must not use it afterwards.
+// deletes itself right after the final signal; a receiver must not use it afterwards. A cancel
+// is the thread's to handle; the result is relayed as the thread told it.
 class VideoSimple360Generator : public QObject {
     Q_OBJECT
   public:
@@ -32,8 +33,9 @@ class VideoSimple360Generator : public QObject {
     // Hands the builder to the job (owned by it from now on).
     void addV360SectionBuilder(V360SectionBuilder* builder);
     void closeVideoGeneration();
-    // 0. No more progress is relayed; the job fails with -10002 once its frames are back,
-    // and leaves no output file, also when the cancel comes after the last frame.
+    // 0. No more progress is relayed. Before the thread's result, the job fails with -10002
+    // once nothing of it is out and leaves no output; after it, the result stands and is
+    // relayed (the caller removes a file it no longer wants).
     int cancelGeneration();
     void setShouldAutoDelete(bool autoDelete);
 

@@ -66,17 +66,23 @@ int FFMpegMediaInput::failTooLarge() {
     return fail(ResultCode::kMediaError, "Picture too large: " + path_);
 }
 
-int FFMpegMediaInput::openFile(const char* path) {
+int FFMpegMediaInput::openFile(const char* path, AVIOContext* io) {
     close();
     path_ = path ? path : "";
     path = path_.c_str();
     // Only regular files: opening a pipe or a device could block for ever.
     struct stat info;
-    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (!io && stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
         if (tag_) LogSystem::e(tag_, "Not a regular file: %s", path);
         return fail(ResultCode::kMediaError, "Can not open file: " + path_);
     }
     AVFormatContext* raw = nullptr;
+    if (io) {
+        raw = avformat_alloc_context();
+        if (!raw) return fail(ResultCode::kMediaError, "Out of memory");
+        raw->pb = io;
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
     int err = avformat_open_input(&raw, path, nullptr, nullptr);
     if (err < 0) {
         if (tag_) LogSystem::e(tag_, openFailedFormat_, path, err, ffh::errorText(err));
@@ -129,8 +135,8 @@ int FFMpegMediaInput::selectVideo() {
     return 0;
 }
 
-int FFMpegMediaInput::openVideoStream(const char* path) {
-    const int err = openFile(path);
+int FFMpegMediaInput::openVideoStream(const char* path, AVIOContext* io) {
+    const int err = openFile(path, io);
     if (err < 0) return err;
     return selectVideo() < 0 ? fail(ResultCode::kMediaError, "No video stream: " + path_) : 0;
 }
@@ -164,7 +170,7 @@ int FFMpegMediaInput::openAudio() {
 }
 
 int FFMpegMediaInput::open(const char* path, bool withAudio) {
-    const int err = openFile(path);
+    const int err = openFile(path, nullptr);
     if (err < 0) return err;
     if (selectVideo() == 0 && video_.open(videoStream_, foundDecoder_, kPlaybackDecodeThreads) < 0)
         videoStream_ = nullptr;
@@ -204,6 +210,36 @@ double FFMpegMediaInput::frameInterval() const {
     return rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30;
 }
 
+FFMpegMediaInput::IndexedFrames FFMpegMediaInput::indexedFrames() const {
+    IndexedFrames frames;
+    const int entries = videoStream_ ? avformat_index_get_entries_count(videoStream_) : 0;
+    if (entries < 2 || entries != videoStream_->nb_frames) return frames;
+    // Doubles: the time stamps come from the file and may be anything.
+    double first = 0.0, last = 0.0, lastStep = 0.0, widest = 0.0, widestAt = 0.0;
+    int listed = 0;
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(videoStream_, i);
+        if (entry->flags & AVINDEX_DISCARD_FRAME) continue;
+        const double at = static_cast<double>(entry->timestamp);
+        if (listed++ == 0) {
+            first = at;
+        } else {
+            lastStep = at - last;
+            if (lastStep > widest) {
+                widest = lastStep;
+                widestAt = last;
+            }
+        }
+        last = at;
+    }
+    if (listed < 2) return frames;
+    const double tick = av_q2d(videoStream_->time_base);
+    frames.span = (last - first + lastStep) * tick;
+    frames.widestStep = widest * tick;
+    frames.widestStepAt = widestAt * tick;
+    return frames;
+}
+
 // Sends the next video packet, or the drain packet once the container is
 // exhausted. 0 when something was sent, AVERROR_EOF when draining already.
 int FFMpegMediaInput::feedOnePacket() {
@@ -234,7 +270,8 @@ int FFMpegMediaInput::feedOnePacket() {
 }
 
 int FFMpegMediaInput::failRead(int code) {
-    if (tag_) LogSystem::e(tag_, "av_read_frame() failed, file: %s, error: %d.", path_.c_str(), code);
+    if (tag_)
+        LogSystem::e(tag_, "av_read_frame() failed, file: %s, error: %d.", path_.c_str(), code);
     readError_ = code;
     return code;
 }

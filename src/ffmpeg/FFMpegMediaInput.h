@@ -26,8 +26,9 @@ class FFMpegMediaInput {
 
     // Video readers open in two steps so that they may choose the decoder:
     // 1. the file and its best video stream: 0, -30 missing file, -2 any
-    //    other failure (all released);
-    int openVideoStream(const char* path);
+    //    other failure (all released). With `io`, the file's bytes are read
+    //    through it (borrowed until close(); `path` then only names the file);
+    int openVideoStream(const char* path, AVIOContext* io = nullptr);
     // The decoder found for the stream in step 1.
     const AVCodec* foundDecoder() const { return foundDecoder_; }
     // 2. `decoder` with `threads` decoding threads (0 = one per core): 0, -2
@@ -66,6 +67,17 @@ class FFMpegMediaInput {
     double origin() const { return origin_; }
     // Average frame duration of the video stream (1/30 when unknown).
     double frameInterval() const;
+    // The video frames as the container's index lists them, read without decoding: the
+    // seconds from the first frame's start to the end of the last (which lasts as long as the
+    // step before it), and the widest step between two frames in decoding order with the
+    // decoding time of the frame it follows. All 0 unless the index lists every frame of the
+    // stream, as MP4 and MOV do (others list key frames).
+    struct IndexedFrames {
+        double span = 0.0;
+        double widestStep = 0.0;
+        double widestStepAt = 0.0;
+    };
+    IndexedFrames indexedFrames() const;
 
     // Next decoded video frame into `frame` (its old content is dropped): 0,
     // AVERROR_EOF once the stream is drained, or another negative code on a
@@ -98,7 +110,7 @@ class FFMpegMediaInput {
     int metadataEntry(const char* key, const char** value) const;
 
   private:
-    int openFile(const char* path);
+    int openFile(const char* path, AVIOContext* io);
     int selectVideo();
     int openAudio();
     int fail(int code, const std::string& message);

@@ -60,6 +60,8 @@ class FFMpegVideoDecoder {
     double getFrameRate();      // frames a second
     int getBitRate();           // bits a second
     int getTotalVideoFrames();
+    // The frames as the container's index lists them (FFMpegMediaInput::indexedFrames).
+    FFMpegMediaInput::IndexedFrames getIndexedFrames() const { return input_.indexedFrames(); }
     // Bytes of one output picture.
     int getFrameBufferSize();
     int getMetadataEntry(const char* key, const char** value);

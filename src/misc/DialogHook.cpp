@@ -51,10 +51,19 @@ static DialogHook::Request fileRequest(DialogHook::Kind kind, QWidget* parent,
 }
 
 QString DialogHook::saveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                 const QString& filter, QString* selectedFilter) {
-    if (!answerer())
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
-    return answerer()(fileRequest(SaveFile, parent, caption, dir, filter)).path;
+                                 const QString& filter, const QString& defaultSuffix,
+                                 QString* selectedFilter) {
+    if (answerer()) {
+        Request request = fileRequest(SaveFile, parent, caption, dir, filter);
+        request.defaultSuffix = defaultSuffix;
+        return answerer()(request).path;
+    }
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().value(0);
 }
 
 QString DialogHook::openFileName(QWidget* parent, const QString& caption, const QString& dir,

@@ -22,6 +22,7 @@ class DialogHook {
         QString text;
         QString dir;
         QString filter;
+        QString defaultSuffix;  // a save dialog's suffix for a name typed without one
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     };
 
@@ -39,8 +40,11 @@ class DialogHook {
     static QMessageBox::StandardButton message(
         QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // With `defaultSuffix`, a name typed without a suffix gets it before the dialog checks the
+    // name, so the dialog asks before it lets an existing file of the full name be replaced.
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                const QString& filter, QString* selectedFilter = nullptr);
+                                const QString& filter, const QString& defaultSuffix = QString(),
+                                QString* selectedFilter = nullptr);
     static QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter);
     static QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir);

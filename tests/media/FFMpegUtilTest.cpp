@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -188,6 +189,19 @@ TEST_F(FFMpegUtilTest, LengthsStopAtADay) {
         ASSERT_TRUE(stateFirstTrackSeconds(path, c.stated));
         EXPECT_EQ(c.read, FFMpegUtil::getVideoLength(q(path))) << c.stated;
     }
+}
+
+// Any length taken from a file is bounded: NaN and anything not above 0 is 0, anything above a
+// day is a day.
+TEST(FFMpegUtil, BoundedDurationTable) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double seconds, bounded;
+    } cases[] = {{nan, 0},   {-nan, 0},      {-inf, 0},        {-1, 0},     {0, 0},
+                 {0.5, 0.5}, {86400, 86400}, {86400.5, 86400}, {inf, 86400}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FFMpegUtil::boundedDuration(c.seconds), c.bounded) << c.seconds;
 }
 
 TEST_F(FFMpegUtilTest, CompressWithoutSoundLeavesOnlyTheVideo) {

@@ -14,3 +14,6 @@ rv_add_test(test_media_streamdecoder
 rv_add_test(test_media_encoder
     SOURCES ${decode_dir}/FFMpegEncoderTest.cpp
     LIBS media rv_media_decode_support FFMPEG_TOOL)
+rv_add_test(test_media_mediainput
+    SOURCES ${decode_dir}/FFMpegMediaInputTest.cpp
+    LIBS media rv_media_decode_support FFMPEG_TOOL)

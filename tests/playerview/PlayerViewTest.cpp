@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -24,6 +26,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include "DialogHook.h"
@@ -212,7 +215,7 @@ TEST_F(PanelTest, ViewSizesFollowTheMode) {
     } cases[] = {{MODE_PANORAMA, {1104, 552}},
                  {MODE_TWO_IN_ONE, {660, 550}},
                  {MODE_FOUR_IN_ONE, {660, 550}},
-                 {MODE_ANGLE, {1280, 552}}};
+                 {MODE_ANGLE, {1104, 552}}};
     settle(50);
     EXPECT_EQ(plainView()->size(), QSize(552, 552));
     for (const auto& c : cases) {
@@ -221,19 +224,30 @@ TEST_F(PanelTest, ViewSizesFollowTheMode) {
     }
 }
 
-// The angle view fills the picture area: its bottom rows show the picture wherever the lens
-// sees the direction shown there (the frame is red everywhere), at rest and after drags, in the
-// window's picture area and in a full-screen one.
+// Places the panel as the main window does: a child given its geometry, whatever its views'
+// sizes.
+class PlacedPanel {
+  public:
+    explicit PlacedPanel(PlayerView* panel) : panel(panel) {
+        window.resize(1920, 1080);
+        panel->setParent(&window);
+        panel->setMinimumSize(0, 0);  // kept from its time as a window of its own
+        window.show();
+    }
+    ~PlacedPanel() { panel->setParent(nullptr); }
+
+  private:
+    QWidget window;
+    PlayerView* panel;
+};
+
+// The angle view's bottom rows show the picture wherever the lens sees the direction shown
+// there (the frame is red everywhere), at rest and after drags, in the window's picture area
+// and in a full-screen one.
 TEST_F(PanelTest, AngleViewHasPictureDownToTheBottomRows) {
     open(clips().solid);
     view->setPlaybackMode(MODE_ANGLE);
-    auto* area = view->findChild<QStackedWidget*>("stackedWidget");
-    // Placed as the window places it: a child given its geometry, whatever its views' sizes.
-    QWidget window;
-    window.resize(1920, 1080);
-    view->setParent(&window);
-    view->setMinimumSize(0, 0);  // kept from its time as a window of its own
-    window.show();
+    PlacedPanel placed(view.get());
     const struct {
         QSize panel;
         int dx, dy;
@@ -251,17 +265,14 @@ TEST_F(PanelTest, AngleViewHasPictureDownToTheBottomRows) {
                          .toStdString());
         view->setGeometry(QRect(QPoint(0, 0), c.panel));
         settle(50);
-        ASSERT_EQ(area->height(), c.panel.height() - 84);
         ViewEvents::drag(glView(), c.dx, c.dy);
-        const QImage shown = area->grab().toImage();
-        ASSERT_EQ(shown.size(), area->size());
+        const QImage shown = glView()->grabFramebuffer();
+        ASSERT_EQ(shown.size(), glView()->size());
         int seen = 0;
         for (int y = shown.height() - 40; y < shown.height(); y += 3) {
             for (int x = 0; x < shown.width(); x += 5) {
-                const QPoint at = glView()->mapFrom(area, QPoint(x, y));
-                ASSERT_TRUE(glView()->rect().contains(at)) << "holder at " << x << "," << y;
                 double lat, lon;
-                glView()->toCoordinate(at.x(), at.y(), &lat, &lon);
+                glView()->toCoordinate(x, y, &lat, &lon);
                 if (lat > 14) continue;
                 ++seen;
                 ASSERT_GT(qRed(shown.pixel(x, y)), 150) << x << "," << y << " lat " << lat;
@@ -270,7 +281,51 @@ TEST_F(PanelTest, AngleViewHasPictureDownToTheBottomRows) {
         EXPECT_GT(seen, 100);
         ViewEvents::drag(glView(), -c.dx, -c.dy);
     }
-    view->setParent(nullptr);
+}
+
+// The angle snapshot is what the view shows: the view is 2:1 like the snapshot, centred on the
+// black of its holder, and the snapshot scaled to the view agrees with a grab of it in every
+// band, top and bottom fifth included, in a 1280x720 window's panel and in a full-screen one.
+TEST_F(PanelTest, AngleSnapshotIsWhatTheViewShows) {
+    open(clips().lens);
+    view->setPlaybackMode(MODE_ANGLE);
+    PlacedPanel placed(view.get());
+    auto* area = view->findChild<QStackedWidget*>("stackedWidget");
+    const QString dir = QString::fromStdString(TestEnv::makeDir("angle"));
+    const struct {
+        QSize panel;
+        QSize shown;
+        int dx, dy;
+    } cases[] = {{{690, 512}, {690, 345}, 0, 0},
+                 {{690, 512}, {690, 345}, 120, -90},
+                 {{1920, 1080}, {1920, 960}, 0, 0},
+                 {{1920, 1080}, {1920, 960}, -150, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1x%2 drag %3,%4")
+                         .arg(c.panel.width())
+                         .arg(c.panel.height())
+                         .arg(c.dx)
+                         .arg(c.dy)
+                         .toStdString());
+        view->setGeometry(QRect(QPoint(0, 0), c.panel));
+        settle(50);
+        EXPECT_EQ(glView()->size(), c.shown);
+        const QRect placedIn(glView()->mapTo(area, QPoint(0, 0)), glView()->size());
+        EXPECT_EQ(placedIn.center().y(), area->rect().center().y());
+        ViewEvents::drag(glView(), c.dx, c.dy);
+        const QImage shown = glView()->grabFramebuffer();
+        savePath = dir + "/angle.png";
+        invoke("btnSnapshotClicked");
+        const QImage shot =
+            QImage(savePath).scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        ASSERT_FALSE(shot.isNull());
+        const int fifth = shown.height() / 5;
+        for (int band = 0; band < 5; ++band) {
+            const QRect rows(0, band * fifth, shown.width(), fifth);
+            EXPECT_LT(difference(shown.copy(rows), shot.copy(rows)), 6.0) << "band " << band;
+        }
+        ViewEvents::drag(glView(), -c.dx, -c.dy);
+    }
 }
 
 // The bar's buttons are flat pictures: after clicks on them and arrow keys none shows a focus
@@ -486,28 +541,41 @@ TEST_F(PanelTest, FailedSnapshotSaveIsReported) {
 }
 
 // A disk that fills up during the save: the user is told, no short file is left (an earlier one
-// stays as it was), and the folder is remembered only after a save that worked.
+// stays as it was), and the folder is remembered only after a save that worked. A picture
+// smaller than the file's buffer reaches the disk only in the last flush, whose failure counts
+// as well.
 TEST_F(PanelTest, SnapshotCutShortIsReportedAndLeavesNothing) {
     open(clips().lens);
-    view->setPlaybackMode(MODE_PANORAMA);
     const QString dir = QString::fromStdString(TestEnv::makeDir("full"));
     const QString elsewhere = QString::fromStdString(TestEnv::makeDir("elsewhere"));
+    view->setPlaybackMode(MODE_ORIGINAL);
+    const QString small = elsewhere + "/small.jpg";
+    ASSERT_FALSE(snapshot(small).isNull());
+    const qint64 smallSize = QFileInfo(small).size();
+    ASSERT_LT(smallSize, 16384) << "held in the file's buffer until the last flush";
+    view->setPlaybackMode(MODE_PANORAMA);
     const QString whole = dir + "/whole.jpg";
     ASSERT_FALSE(snapshot(whole).isNull());
     const qint64 size = QFileInfo(whole).size();
-    ASSERT_GT(size, 10000);
+    ASSERT_GT(size, 16384);
     const struct {
         const char* name;
+        PLAYBACK_MODE mode;
         qint64 room;
         bool earlier;  // a file of that name exists before
         bool saved;
-    } cases[] = {{"no room", 0, false, false},
-                 {"room for half", size / 2, false, false},
-                 {"room for all but the last byte", size - 1, false, false},
-                 {"over an earlier snapshot", size - 1, true, false},
-                 {"room for all", size, false, true}};
+    } cases[] = {
+        {"no room", MODE_PANORAMA, 0, false, false},
+        {"room for half", MODE_PANORAMA, size / 2, false, false},
+        {"room for all but the last byte", MODE_PANORAMA, size - 1, false, false},
+        {"over an earlier snapshot", MODE_PANORAMA, size - 1, true, false},
+        {"small, room for all but the last byte", MODE_ORIGINAL, smallSize - 1, false, false},
+        {"small, no room", MODE_ORIGINAL, 0, false, false},
+        {"room for all", MODE_PANORAMA, size, false, true},
+        {"small, room for all", MODE_ORIGINAL, smallSize, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        view->setPlaybackMode(c.mode);
         const QString path = dir + "/shot.jpg";
         QFile::remove(path);
         if (c.earlier) {
@@ -521,11 +589,11 @@ TEST_F(PanelTest, SnapshotCutShortIsReportedAndLeavesNothing) {
             invoke("btnSnapshotClicked");
         }
         const std::string left =
-            QDir(dir).entryList(QDir::Files, QDir::Name).join(' ').toStdString();
+            QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(' ').toStdString();
         const std::string remembered = settings().value("EXPORT_DIR_PATH").toString().toStdString();
         if (c.saved) {
             EXPECT_EQ(messages(), 0);
-            EXPECT_EQ(QFileInfo(path).size(), size);
+            EXPECT_EQ(QFileInfo(path).size(), c.mode == MODE_ORIGINAL ? smallSize : size);
             EXPECT_EQ(QImageReader(path).format(), "jpeg");
             EXPECT_EQ(left, "shot.jpg whole.jpg");
             EXPECT_EQ(remembered, dir.toStdString());
@@ -541,27 +609,104 @@ TEST_F(PanelTest, SnapshotCutShortIsReportedAndLeavesNothing) {
     }
 }
 
-// The save dialog's suggested name has no suffix: taking it as it is saves a JPEG.
+// The dialog is offered the suggested name with the suffix it adds to a name typed without
+// one; taking that name saves a JPEG there, also for a recording whose name is as long as the
+// file system allows (the suggestion is shortened to fit).
 TEST_F(PanelTest, SnapshotUnderTheSuggestedNameIsAJpeg) {
-    open(clips().lens);
     const QString dir = QString::fromStdString(TestEnv::makeDir("suggested"));
     settings().setValue("EXPORT_DIR_PATH", dir);
-    DialogHook::setAnswerer([](const DialogHook::Request& r) {
+    const QString longBase = QString(251, 'a');
+    const QString longClip =
+        QString::fromStdString(TestEnv::makeDir("long")) + "/" + longBase + ".MOV";
+    ASSERT_TRUE(QFile::copy(clips().lens, longClip));
+    DialogHook::setAnswerer([this](const DialogHook::Request& r) {
+        requests.push_back(r);
         DialogHook::Answer a;
-        a.path = r.dir;
+        a.path = r.dir + "." + r.defaultSuffix;
         return a;
     });
     const struct {
+        QString clip;
         PLAYBACK_MODE mode;
+        QString name;
         QSize size;
-    } cases[] = {{MODE_ORIGINAL, {320, 320}}, {MODE_PANORAMA, {2160, 1080}}};
+    } cases[] = {{clips().lens, MODE_ORIGINAL, "LENS_snapshot.jpg", {320, 320}},
+                 {clips().lens, MODE_PANORAMA, "LENS_snapshot.jpg", {2160, 1080}},
+                 {longClip, MODE_PANORAMA, QString(242, 'a') + "_snapshot.jpg", {2160, 1080}}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " " + std::to_string(c.mode));
+        open(c.clip);
         view->setPlaybackMode(c.mode);
-        QFile::remove(dir + "/LENS_snapshot.jpg");
+        QFile::remove(dir + "/" + c.name);
+        requests.clear();
         invoke("btnSnapshotClicked");
-        QImageReader reader(dir + "/LENS_snapshot.jpg");
-        EXPECT_EQ(reader.format(), "jpeg") << c.mode;
-        EXPECT_EQ(reader.size(), c.size) << c.mode;
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].defaultSuffix, "jpg");
+        QImageReader reader(dir + "/" + c.name);
+        EXPECT_EQ(reader.format(), "jpeg");
+        EXPECT_EQ(reader.size(), c.size);
+    }
+}
+
+// Only the name the dialog returns is written: a name confirmed without a suffix does not
+// become another, existing file's name.
+TEST_F(PanelTest, SnapshotWritesOnlyTheConfirmedName) {
+    open(clips().lens);
+    const QString dir = QString::fromStdString(TestEnv::makeDir("confirmed"));
+    ASSERT_TRUE(recording::writeFile((dir + "/LENS_snapshot.jpg").toStdString(), "earlier"));
+    savePath = dir + "/LENS_snapshot";
+    invoke("btnSnapshotClicked");
+    std::string kept;
+    recording::readFile((dir + "/LENS_snapshot.jpg").toStdString(), &kept);
+    EXPECT_TRUE(kept == "earlier") << kept.size() << " bytes at the existing name";
+    EXPECT_EQ(QImageReader(savePath).format(), "jpeg");
+}
+
+// The platform's dialog itself: it gets the suffix, so accepting the suggested name, when a
+// file of that name with the suffix exists, asks first; "No" keeps the file, "Yes" replaces it.
+TEST_F(PanelTest, SnapshotDialogAsksBeforeReplacing) {
+    DialogHook::setAnswerer({});
+    open(clips().lens);
+    const QString dir = QString::fromStdString(TestEnv::makeDir("asks"));
+    settings().setValue("EXPORT_DIR_PATH", dir);
+    const QString existing = dir + "/LENS_snapshot.jpg";
+    const struct {
+        QMessageBox::StandardButton answer;
+        const char* format;  // of the file afterwards; empty: the earlier text
+    } cases[] = {{QMessageBox::No, ""}, {QMessageBox::Yes, "jpeg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(recording::writeFile(existing.toStdString(), "earlier"));
+        QStringList asked;
+        QString suffix;
+        int accepts = 0;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                asked << box->text();
+                box->button(c.answer)->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                suffix = dialog->defaultSuffix();
+                // Accepted once with the suggested name; rejected when it stays open after "No".
+                // Queued: the question runs its own loop, in which this timer must fire again.
+                QMetaObject::invokeMethod(dialog, accepts++ == 0 ? "accept" : "reject",
+                                          Qt::QueuedConnection);
+            }
+        });
+        answering.start(50);
+        invoke("btnSnapshotClicked");
+        answering.stop();
+        EXPECT_EQ(suffix, "jpg");
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains("LENS_snapshot.jpg")) << asked[0].toStdString();
+        if (*c.format) {
+            EXPECT_EQ(QImageReader(existing).format(), c.format);
+        } else {
+            std::string kept;
+            recording::readFile(existing.toStdString(), &kept);
+            EXPECT_TRUE(kept == "earlier") << kept.size() << " bytes at the existing name";
+        }
     }
 }
 
@@ -857,11 +1002,6 @@ TEST_F(PanelTest, PlaysARecordingInEveryMode) {
         ASSERT_FALSE(shot.isNull());
         if (mode == MODE_TWO_IN_ONE || mode == MODE_FOUR_IN_ONE)
             shot = shot.copy(432, 0, 1296, 1080);
-        // The 2:1 angle snapshot spans the view's width; a wider view shows its middle rows.
-        if (mode == MODE_ANGLE) {
-            const int rows = 2160 * shown.height() / shown.width();
-            shot = shot.copy(0, (1080 - rows) / 2, 2160, rows);
-        }
         const QImage expected =
             shot.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QImage frame =

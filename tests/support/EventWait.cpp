@@ -18,6 +18,14 @@ bool waitFor(const std::function<bool()>& done, int ms) {
     return done();
 }
 
+bool waitWithoutEvents(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
 void settle(int ms) {
     waitFor([] { return false; }, ms);
 }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -69,6 +70,63 @@ bool breakMiddleChunk(const QString& path) {
     for (int parent : parents) putU32(&bytes, parent, u32(bytes, parent) + growth);
     bytes.replace(at, static_cast<int>(u32(bytes, at)), co64);
     file.resize(0);
+    file.seek(0);
+    return file.write(bytes) == bytes.size();
+}
+
+namespace {
+
+// The offsets of the boxes along `path` from the top level (each the first child of its type of
+// the one before), as far as they are found.
+std::vector<int> boxPath(const QByteArray& bytes, std::initializer_list<const char*> path) {
+    std::vector<int> found;
+    int begin = 0, end = bytes.size();
+    for (const char* type : path) {
+        const int at = findChild(bytes, begin, end, type);
+        if (at < 0) break;
+        found.push_back(at);
+        begin = at + 8;
+        end = at + static_cast<int>(u32(bytes, at));
+    }
+    return found;
+}
+
+}  // namespace
+
+bool stretchLastFrame(const QString& path, quint32 seconds) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) return false;
+    QByteArray bytes = file.readAll();
+    const std::vector<int> mvhd = boxPath(bytes, {"moov", "mvhd"});
+    const std::vector<int> tkhd = boxPath(bytes, {"moov", "trak", "tkhd"});
+    const std::vector<int> elst = boxPath(bytes, {"moov", "trak", "edts", "elst"});
+    const std::vector<int> mdhd = boxPath(bytes, {"moov", "trak", "mdia", "mdhd"});
+    std::vector<int> stts = boxPath(bytes, {"moov", "trak", "mdia", "minf", "stbl", "stts"});
+    if (mvhd.size() != 2 || tkhd.size() != 3 || mdhd.size() != 4 || stts.size() != 6 ||
+        stts[0] + static_cast<int>(u32(bytes, stts[0])) != bytes.size())
+        return false;
+    // Version 0 boxes: the movie's time scale at 20 and duration at 24, the track's duration
+    // (in the movie's scale) at 28, the media's time scale at 20 and duration at 24, the edit
+    // list's first segment (in the movie's scale) at 16.
+    const quint32 movieScale = u32(bytes, mvhd[1] + 20);
+    const quint32 mediaScale = u32(bytes, mdhd[3] + 20);
+    putU32(&bytes, mvhd[1] + 24, seconds * movieScale);
+    putU32(&bytes, tkhd[2] + 28, seconds * movieScale);
+    if (elst.size() == 4) putU32(&bytes, elst[3] + 16, seconds * movieScale);
+    putU32(&bytes, mdhd[3] + 24, seconds * mediaScale);
+    // The time-to-sample table's last run (count, step) loses its last frame to a run of its
+    // own: (1, seconds). The boxes holding the table grow by that entry.
+    const int table = stts.back();
+    const int runs = static_cast<int>(u32(bytes, table + 12));
+    const int last = table + 16 + 8 * (runs - 1);
+    if (runs < 1 || u32(bytes, last) < 2) return false;
+    putU32(&bytes, last, u32(bytes, last) - 1);
+    QByteArray entry(8, '\0');
+    putU32(&entry, 0, 1);
+    putU32(&entry, 4, seconds * mediaScale);
+    bytes.insert(last + 8, entry);
+    putU32(&bytes, table + 12, static_cast<quint32>(runs + 1));
+    for (int box : stts) putU32(&bytes, box, u32(bytes, box) + 8);
     file.seek(0);
     return file.write(bytes) == bytes.size();
 }

@@ -12,6 +12,11 @@
 // file). False when the file has no such track or its file system seeks anywhere (tmpfs, xfs).
 bool breakMiddleChunk(const QString& path);
 
+// Makes the last frame of an MP4 with one track and a last "moov" last `seconds`, as its
+// time-to-sample table and the durations its header states (movie, track, edit, media) say;
+// the times of the frames stay. False when a box is missing.
+bool stretchLastFrame(const QString& path, quint32 seconds);
+
 // Damage done to a file while a player reads it (its "moov" read long before): cut to 30 % of
 // its length, or every byte overwritten with zeros. `apply` is false when the file could not
 // be changed.

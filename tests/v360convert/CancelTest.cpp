@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTextStream>
 
@@ -17,6 +18,7 @@
 #include "EventWait.h"
 #include "RecordingWriter.h"
 #include "TestEnv.h"
+#include "V360DispatchThread.h"
 #include "VideoSimple360Generator.h"
 
 namespace {
@@ -59,6 +61,17 @@ QStringList entriesUnder(const QString& folder) {
                      QDirIterator::Subdirectories);
     while (all.hasNext()) files << all.next();
     return files;
+}
+
+// Files this process holds open under `folder`.
+QStringList openFilesUnder(const QString& folder) {
+    QStringList open;
+    QDirIterator fds("/proc/self/fd", QDir::Files | QDir::System);
+    while (fds.hasNext()) {
+        const QString target = QFileInfo(fds.next()).symLinkTarget();
+        if (target.startsWith(folder + "/")) open << target;
+    }
+    return open;
 }
 
 // A recording of 1 s with sound, and a temporary location of this test's own that jobs write
@@ -110,12 +123,24 @@ class CancelTest : public ::testing::Test {
 }  // namespace
 
 // Every frame is out and the sound stage waits for the tool: the cancel ends the tool and the
-// job fails with -10002 at once.
+// job fails with -10002 at once, and only once the sound stage has ended: when the failure is
+// told, the tool is killed and reaped, and no file of the job is open or left.
 TEST_F(CancelTest, CancelWhileTheSoundIsTakenEndsTheToolAndTheJob) {
     QPointer<VideoSimple360Generator> generator = start();
     // 96 %: the last frame is handed out, the sound stage has begun.
     ASSERT_TRUE(EventWait::waitFor([&] { return toolPid() != 0 && progress >= 0.96f; }, 60000));
     const long pid = toolPid();
+    // Looked at on the job's thread, in the moment it tells its result.
+    bool toolGoneWhenTold = false;
+    QStringList leftWhenTold;
+    QObject::connect(
+        generator->dispatchThread(), &V360DispatchThread::videoGenerationFailed,
+        generator->dispatchThread(),
+        [&, pid](int) {
+            toolGoneWhenTold = processGone(pid);
+            leftWhenTold = entriesUnder(temp) + openFilesUnder(temp);
+        },
+        Qt::DirectConnection);
     QElapsedTimer clock;
     clock.start();
     generator->cancelGeneration();
@@ -123,6 +148,8 @@ TEST_F(CancelTest, CancelWhileTheSoundIsTakenEndsTheToolAndTheJob) {
     ASSERT_TRUE(EventWait::waitFor([&] { return generator.isNull(); }, 20000));
     EXPECT_LT(clock.elapsed(), kPromptMs);
     EXPECT_EQ(failed, kCancelled);
+    EXPECT_TRUE(toolGoneWhenTold);
+    EXPECT_EQ(leftWhenTold.join('\n').toStdString(), "");
     expectNothingLeft(pid);
 }
 

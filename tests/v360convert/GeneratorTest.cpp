@@ -7,12 +7,19 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -87,6 +94,37 @@ class CancellingBuilder : public GreyBuilder {
     }
     const bool atSound;
     std::atomic<bool> cancelled{false};
+};
+
+// A grey section whose sound is made only once the test lets it.
+class HeldSoundBuilder : public GreyBuilder {
+  public:
+    using GreyBuilder::GreyBuilder;
+    void releaseSrcFrame(void*) override { framesBack++; }
+    Sound takeSound() override {
+        return [this](const QString&, double) {
+            entered = true;
+            std::unique_lock<std::mutex> hold(lock);
+            letGo.wait(hold, [this] { return released; });
+            ended = true;
+            return 0;
+        };
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            released = true;
+        }
+        letGo.notify_all();
+    }
+    std::atomic<int> framesBack{0};
+    std::atomic<bool> entered{false};
+    std::atomic<bool> ended{false};
+
+  private:
+    std::mutex lock;
+    std::condition_variable letGo;
+    bool released = false;
 };
 
 // A grey section that fails: its prepare with `prepareCode`, or after `goodFrames` frames a
@@ -257,43 +295,105 @@ TEST(Generator, CancelFailsOnlyAfterFramesInFlightAreBack) {
     delete generator;
 }
 
-// However late a cancel comes before the result is told, it wins: the job fails with -10002
-// and leaves neither the output nor anything in the job's folder.
+// The job's output as a pipe of 4 kB that the test reads: the final copy blocks in the middle
+// of writing it until the test drains it, so a cancel lands there every time.
+class OutputPipe {
+  public:
+    explicit OutputPipe(const QString& path) : path(path) {
+        if (mkfifo(path.toUtf8().constData(), 0600) != 0) return;
+        // Read and write: opening it never blocks, and the writer's open does not either.
+        holder = open(path.toUtf8().constData(), O_RDWR | O_NONBLOCK);
+        if (holder >= 0) fcntl(holder, F_SETPIPE_SZ, 4096);
+    }
+    ~OutputPipe() {
+        if (holder >= 0) close(holder);
+        if (reader >= 0) close(reader);
+    }
+    bool isOpen() const { return holder >= 0; }
+    // The copy has written its first bytes and waits for room.
+    bool copyStarted() const {
+        pollfd waiting{holder, POLLIN, 0};
+        return poll(&waiting, 1, 0) == 1;
+    }
+    // Reads what comes until the copy closes its end; false while it still writes.
+    bool drainedToEnd() {
+        if (reader < 0) {
+            reader = open(path.toUtf8().constData(), O_RDONLY | O_NONBLOCK);
+            close(holder);
+            holder = -1;
+        }
+        char bytes[65536];
+        ssize_t got;
+        while ((got = read(reader, bytes, sizeof bytes)) > 0) {
+        }
+        return got == 0;
+    }
+
+  private:
+    const QString path;
+    int holder = -1;
+    int reader = -1;
+};
+
+// However late a cancel comes before the job's thread tells its result, it wins: the thread
+// fails with -10002, the generator relays that, and neither the output nor anything in the
+// job's folder is left.
 TEST(Generator, CancelNearTheEndWinsAndLeavesNoFile) {
     LogCapture& log = LogCapture::install();
-    enum When { kLastFrame, kSound, kAt99 };
+    enum When { kLastFrame, kSound, kAt99, kDuringCopy };
     const struct {
         const char* name;
         When when;
     } cases[] = {
         {"after the last frame", kLastFrame},
         {"during the sound", kSound},
-        {"at 99 %, after the mux", kAt99},
+        {"at 99 %, after the mux, on the job's thread", kAt99},
+        {"in the middle of the final copy", kDuringCopy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString temp = dir("latecancel");
         const QString out = temp + "/out.mp4";
         log.clear();
+        std::unique_ptr<OutputPipe> pipe;
+        if (c.when == kDuringCopy) {
+            pipe.reset(new OutputPipe(out));
+            ASSERT_TRUE(pipe->isOpen());
+        }
         auto* generator =
             new VideoSimple360Generator(out, kW, kH, 2000000, "", 1.0, -1, -1, -1, temp);
-        auto* builder = c.when == kAt99 ? new GreyBuilder(12)
-                                        : new CancellingBuilder(12, c.when == kSound);
-        Outcome outcome;
+        // Noise: a file far larger than the pipe.
+        GreyBuilder* builder = c.when == kDuringCopy ? new NoiseBuilder(12)
+                               : c.when == kAt99     ? new GreyBuilder(12)
+                                                     : new CancellingBuilder(12, c.when == kSound);
+        Outcome outcome, told;
         watch(generator, &outcome);
+        QObject::connect(generator->dispatchThread(), &V360DispatchThread::videoGenerated,
+                         [&told] { told.finished = "told"; });
+        QObject::connect(generator->dispatchThread(), &V360DispatchThread::videoGenerationFailed,
+                         [&told](int code) { told.failed = code; });
         if (c.when == kAt99)
-            QObject::connect(generator, &VideoSimple360Generator::videoGenProgressUpdate,
-                             [generator](float progress, float, int, int) {
-                                 if (progress >= 0.99f) generator->cancelGeneration();
-                             });
+            QObject::connect(
+                generator->dispatchThread(), &V360DispatchThread::videoGenerationProgressUpdate,
+                generator->dispatchThread(),
+                [generator](float progress, float, int, int) {
+                    if (progress >= 0.99f) generator->dispatchThread()->cancelVideoGeneration();
+                },
+                Qt::DirectConnection);
         generator->addV360SectionBuilder(builder);
         generator->closeVideoGeneration();
-        ASSERT_TRUE(EventWait::waitFor([&] { return outcome.done(); }, 60000));
+        if (c.when == kDuringCopy) {
+            ASSERT_TRUE(EventWait::waitFor([&] { return pipe->copyStarted(); }, 60000));
+            generator->cancelGeneration();
+            ASSERT_TRUE(EventWait::waitFor([&] { return pipe->drainedToEnd(); }, 60000));
+        }
+        ASSERT_TRUE(EventWait::waitFor([&] { return outcome.done() && told.done(); }, 60000));
         EXPECT_EQ(-10002, outcome.failed);
         EXPECT_TRUE(outcome.finished.isEmpty());
+        EXPECT_EQ(-10002, told.failed);
         EXPECT_FALSE(QFileInfo::exists(out));
         EXPECT_TRUE(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-        if (c.when != kAt99) {
+        if (c.when == kLastFrame || c.when == kSound) {
             for (const LogCapture::Line& line : log.lines()) {
                 EXPECT_NE(line.tag, "ffmpegAVMuxer") << line.text;
                 EXPECT_EQ(line.text.find("mergeAudioToVideo"), std::string::npos) << line.text;
@@ -301,6 +401,80 @@ TEST(Generator, CancelNearTheEndWinsAndLeavesNoFile) {
         }
         delete generator;
     }
+}
+
+// A cancel after the job's thread told its result, before the generator relayed it: the
+// result stands and is relayed with its file; what to do with it is the caller's.
+TEST(Generator, CancelAfterTheResultIsToldRelaysTheResult) {
+    const QString temp = dir("aftertold");
+    const QString out = temp + "/out.mp4";
+    auto* generator = new VideoSimple360Generator(out, kW, kH, 2000000, "", 1.0, -1, -1, -1, temp);
+    Outcome outcome;
+    watch(generator, &outcome);
+    std::atomic<bool> told{false};
+    V360DispatchThread* job = generator->dispatchThread();
+    QObject::connect(
+        job, &V360DispatchThread::videoGenerated, job, [&told] { told = true; },
+        Qt::DirectConnection);
+    // The last progress is relayed before the result: the cancel comes in between.
+    QObject::connect(
+        generator, &VideoSimple360Generator::videoGenProgressUpdate,
+        [&](float progress, float, int, int) {
+            if (progress < 0.99f) return;
+            ASSERT_TRUE(EventWait::waitWithoutEvents([&] { return told.load(); }, 60000));
+            generator->cancelGeneration();
+        });
+    generator->addV360SectionBuilder(new GreyBuilder(6));
+    generator->closeVideoGeneration();
+    ASSERT_TRUE(EventWait::waitFor([&] { return outcome.done(); }, 60000));
+    EXPECT_EQ(out, outcome.finished) << outcome.failed;
+    EXPECT_EQ(probe(out, "stream=nb_frames"), "6");
+    delete generator;
+}
+
+// A cancel while the sound is made: the job's thread handles it at once, but tells the failure
+// only once the sound stage has ended.
+TEST(Generator, CancelledJobTellsItsFailureOnlyAfterTheSoundStage) {
+    const QString temp = dir("heldsound");
+    auto* generator =
+        new VideoSimple360Generator(temp + "/out.mp4", kW, kH, 2000000, "", 1.0, -1, -1, -1, temp);
+    auto* builder = new HeldSoundBuilder(6);
+    V360DispatchThread* job = generator->dispatchThread();
+    std::atomic<bool> told{false};
+    std::atomic<bool> soundEndedWhenTold{false};
+    QObject::connect(
+        job, &V360DispatchThread::videoGenerationFailed, job,
+        [&](int) {
+            soundEndedWhenTold = builder->ended.load();
+            told = true;
+        },
+        Qt::DirectConnection);
+    Outcome outcome;
+    watch(generator, &outcome);
+    generator->addV360SectionBuilder(builder);
+    generator->closeVideoGeneration();
+    // Every frame is back on the job's thread, the sound is being made.
+    ASSERT_TRUE(EventWait::waitFor(
+        [&] { return builder->entered.load() && builder->framesBack.load() == 6; }, 60000));
+    generator->cancelGeneration();
+    // Queued after the cancel, then after what its handling queued (the encode stage's last
+    // reports): once it has run, the thread has handled all of it.
+    std::atomic<bool> cancelHandled{false};
+    QMetaObject::invokeMethod(
+        job,
+        [&] {
+            QMetaObject::invokeMethod(
+                job, [&] { cancelHandled = true; }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(EventWait::waitFor([&] { return cancelHandled.load(); }, 30000));
+    EXPECT_FALSE(told.load());
+    builder->release();
+    ASSERT_TRUE(EventWait::waitFor([&] { return outcome.done(); }, 30000));
+    EXPECT_EQ(-10002, outcome.failed);
+    EXPECT_TRUE(soundEndedWhenTold.load());
+    EXPECT_TRUE(tempFilesGone(temp));
+    delete generator;
 }
 
 TEST(Generator, FailingSectionsFailTheJobOnceTheirFramesAreBack) {

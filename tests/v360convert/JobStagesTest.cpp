@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -113,8 +114,8 @@ TEST(JobProgress, UnitsOfFramesPreparationAndSoundSteps) {
         SCOPED_TRACE(testing::Message() << c.muted << c.music);
         V360JobProgress progress(1080);
         progress.addSection(30, 0);
-        EXPECT_EQ(progress.dispatched(15), -1);  // nothing before the close
-        progress.close(c.muted, c.music);
+        EXPECT_EQ(progress.dispatched(15), -1);  // nothing before the total is set
+        progress.setTotal(c.muted, c.music);
         EXPECT_EQ(progress.dispatched(15), c.atHalf);
         EXPECT_EQ(progress.dispatched(15), -1);  // only a higher percent
         EXPECT_EQ(progress.dispatched(30), c.atAllFrames);
@@ -128,7 +129,7 @@ TEST(JobProgress, UnitsOfFramesPreparationAndSoundSteps) {
 TEST(JobProgress, PreparationWeightCountsItsSteps) {
     V360JobProgress progress(1080);
     progress.addSection(270, 100);
-    progress.close(false, false);
+    progress.setTotal(false, false);
     // Weight (100 x 90 / 270) x 6065280 / 1080^2 = 33 x 5.2 = 171.6 units of 265.6: half the
     // steps are 85.8 units (32 %), then all frames and steps 261.6 (98 %).
     EXPECT_EQ(progress.preparing(50, 0), 32);
@@ -398,4 +399,64 @@ TEST(JobFolder, DefaultIsPrivateWhateverAnotherUserMadeFirst) {
         EXPECT_FALSE(QFileInfo::exists(path));
         chmod(taken.toUtf8().constData(), 0755);
     }
+}
+
+// Left by jobs killed with their process: default job folders that nobody holds go; a live
+// job's folder, a link and a folder of another user stay, and nothing is removed through a link.
+TEST(JobFolder, OnlyAbandonedFoldersOfTheUsersOwnAreRemoved) {
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString victim = dir("sweep-victim");
+    QFile(victim + "/keep").open(QIODevice::WriteOnly);
+    const auto folderWithFile = [](const QString& path) {
+        return QDir().mkpath(path) && QFile(path + "/pureVideo.mp4").open(QIODevice::WriteOnly);
+    };
+    V360JobFolder live("");
+    ASSERT_TRUE(live.isValid());
+    QFile(live.file("pureVideo.mp4")).open(QIODevice::WriteOnly);
+    const struct {
+        const char* name;
+        QString path;
+        std::function<bool()> make;
+        bool removed;
+    } cases[] = {
+        {"abandoned", temp + "/UQO Studio-ab0001",
+         [&] { return folderWithFile(temp + "/UQO Studio-ab0001"); }, true},
+        {"abandoned, nested", temp + "/UQO Studio-ab0002",
+         [&] { return folderWithFile(temp + "/UQO Studio-ab0002/deeper"); }, true},
+        {"a live job's", live.path(), [] { return true; }, false},
+        {"a link to a folder", temp + "/UQO Studio-link01",
+         [&] { return QFile::link(victim, temp + "/UQO Studio-link01"); }, false},
+        {"another user's", temp + "/UQO Studio-other1",
+         [&] {
+             const QString path = temp + "/UQO Studio-other1";
+             return folderWithFile(path) && geteuid() == 0 &&
+                    chown(path.toUtf8().constData(), 65534, 65534) == 0;
+         },
+         false},
+    };
+    std::vector<bool> made;
+    for (const auto& c : cases) made.push_back(c.make());
+    V360JobFolder::removeAbandoned();
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        // Only root can give a folder to someone else.
+        if (!made[i]) {
+            EXPECT_NE(geteuid(), 0u);
+            continue;
+        }
+        EXPECT_EQ(QFileInfo(cases[i].path).exists() || QFileInfo(cases[i].path).isSymLink(),
+                  !cases[i].removed);
+    }
+    EXPECT_TRUE(QFileInfo::exists(live.file("pureVideo.mp4")));
+    EXPECT_TRUE(QFileInfo::exists(victim + "/keep"));
+    QDir(temp + "/UQO Studio-other1").removeRecursively();
+    QFile::remove(temp + "/UQO Studio-link01");
+}
+
+// A job given a temporary folder that does not exist yet makes it, with the parents it needs.
+TEST(JobFolder, MakesAMissingSharedFolder) {
+    const QString shared = dir("missing") + "/not/yet";
+    V360JobFolder job(shared);
+    ASSERT_TRUE(job.isValid());
+    EXPECT_EQ(QFileInfo(job.path()).absolutePath(), shared);
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <vector>
 
 #include "ConvertTestMedia.h"
@@ -133,7 +134,37 @@ QString withLargeSizeBox(const QString& source) {
 
 QString outPath(const QString& name) { return folder() + "/out_" + name; }
 
+// A "trak" payload: `depth` "mdia" boxes, each the only child of the one before, around an
+// "hdlr" of `handler`.
+std::vector<unsigned char> nestedMedia(int depth, const char* handler) {
+    const size_t hdlr = 24;
+    std::vector<unsigned char> bytes(8 * static_cast<size_t>(depth) + hdlr, 0);
+    for (int level = 0; level <= depth; ++level) {
+        unsigned char* box = bytes.data() + 8 * static_cast<size_t>(level);
+        SpatialMetaData::intToBytes(static_cast<int>(bytes.size() - 8 * size_t(level)), box);
+        std::memcpy(box + 4, level < depth ? "mdia" : "hdlr", 4);
+    }
+    std::memcpy(bytes.data() + bytes.size() - 8, handler, 4);
+    return bytes;
+}
+
 }  // namespace
+
+// However deep the "mdia" boxes nest, the handler search ends (a walk that recursed per level
+// would run out of stack long before a million).
+TEST(SpatialMetaData, NestedMediaBoxesOfAnyDepth) {
+    const struct {
+        int depth;
+        const char* handler;
+        int found;
+    } cases[] = {
+        {0, "vide", 1}, {1, "vide", 1}, {3, "soun", 0}, {1000000, "vide", 1}, {1000000, "soun", 0}};
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> trak = nestedMedia(c.depth, c.handler);
+        EXPECT_EQ(SpatialMetaData::findVide(trak.data(), static_cast<int>(trak.size())), c.found)
+            << c.depth << " " << c.handler;
+    }
+}
 
 TEST(SpatialMetaData, BoxIsTheSphericalV1Layout) {
     const std::string& box = SpatialMetaData::uuidBox();

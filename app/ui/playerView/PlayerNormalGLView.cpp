@@ -71,5 +71,6 @@ void PlayerNormalGLView::initializeGL() {
 void PlayerNormalGLView::resizeGL(int w, int h) { GLMesh::squareViewport(*this, w, h); }
 
 void PlayerNormalGLView::paintGL() {
+    GLMesh::wholeViewport(*this, *this);
     drawing.paint(*this, surface, [](QOpenGLShaderProgram&) {});
 }

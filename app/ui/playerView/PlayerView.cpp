@@ -2,28 +2,20 @@
 
 #include <cstdlib>
 
-#include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "DialogHook.h"
-#include "EmbeddedResource.h"
 #include "ExportFolder.h"
-#include "FontStyle.h"
+#include "PlayerControlBar.h"
 #include "PlayerGLView.h"
 #include "PlayerNormalGLView.h"
-#include "QPyStyle.h"
 #include "RavlixPlayer.h"
+#include "SnapshotFile.h"
 #include "SnapshotGenerator.h"
 #include "ui_PlayerView.h"
-
-static void initPlayerViewResources() { RV_INIT_RESOURCE_ONCE(playerView); }
 
 namespace {
 
@@ -34,23 +26,6 @@ const int kSnapshotWidth = 2160;
 const int kSnapshotHeight = 1080;
 const int kSplitWidth = 1296;
 const int kSplitLeft = 432;
-
-QString buttonStyle(const QString& name, const QString& extra = QString()) {
-    const QString base = ":/image/playerView/" + name;
-    return QString(
-               "QPushButton{background-image: url(%1_white.png);%2}"
-               "QPushButton:pressed{background-image: url(%1_red.png);}"
-               "QPushButton:hover{background-image: url(%1_red.png);}")
-        .arg(base, extra);
-}
-
-// A control of the bar: its grey picture while disabled, last so that it wins over hover.
-QString barButtonStyle(const QString& name) {
-    return buttonStyle(name) +
-           QString(
-               "QPushButton:disabled{background-image: url(:/image/playerView/%1_disabled.png);}")
-               .arg(name);
-}
 
 void imageBufCleanup(void* buffer) { std::free(buffer); }
 
@@ -72,36 +47,20 @@ QByteArray packedPixels(const QtAV::VideoFrame& frame) {
     return packed;
 }
 
-// Writes `image` to `path` in the format of its suffix. The bytes go to a temporary file that
-// replaces `path` only once all of them are written: on false, `path` is as it was before.
-bool saveWhole(const QImage& image, const QString& path) {
-    // Encoded in memory first: an image writer does not check every write to a file (its last
-    // flush least of all), and a commit does not see a failed flush either.
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, QFileInfo(path).suffix().toLower().toLatin1()).write(image))
-        return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(encoded) == encoded.size() &&
-           file.flush() && file.commit();
-}
-
 }  // namespace
 
 PlayerView::PlayerView(QWidget* parent)
     : QWidget(parent), ui(new Ui::PlayerView), player(RavlixPlayer::currentPlayer()) {
-    initPlayerViewResources();
     ui->setupUi(this);
-    QFont timeFont(FontStyle::getFontFamily());
-    timeFont.setPixelSize(QLocale::system().name() == "ja_JP" ? 13 : 16);
-    ui->lblCurTime->setFont(timeFont);
-    dewarpView = new PlayerGLView(ui->dewarpViewHolder, ui->angleViewHolder, ui->angleViewLayout);
+    controls = new PlayerControlBar(this);
+    ui->mainLayout->addWidget(controls);
+    dewarpView = new PlayerGLView(ui->dewarpViewHolder, controls->resetButtonHolder(),
+                                  controls->resetButtonLayout());
     ui->dewarpViewLayout->addWidget(dewarpView, 0, Qt::AlignCenter);
     normalView = new PlayerNormalGLView(ui->normalViewHolder);
     ui->normalViewLayout->addWidget(normalView, 0, Qt::AlignCenter);
     btnZoomIn = new QPushButton(this);
-    btnZoomIn->setStyleSheet(buttonStyle("icon_zoom_in", "border: none;"));
+    btnZoomIn->setStyleSheet(PlayerControlBar::pictureStyle("icon_zoom_in", "border: none;"));
     btnZoomIn->setFixedSize(40, 40);
     btnZoomIn->setFocusPolicy(Qt::NoFocus);
     btnZoomIn->move(width() - btnZoomIn->width() - 10, 10);
@@ -114,18 +73,6 @@ PlayerView::PlayerView(QWidget* parent)
     connectFrames();
     connect(player, &RavlixPlayer::sigCurrentPositionUpdated, this, &PlayerView::positionUpdated,
             Qt::QueuedConnection);
-    for (QSlider* slider : {ui->progressSlider, ui->volumeSlider}) {
-        auto* style = new QPyStyle(slider->style());
-        style->setParent(slider);
-        slider->setStyle(style);
-    }
-    ui->btnOnceLoop->setStyleSheet(barButtonStyle("icon_play_once"));
-    ui->btnStop->setStyleSheet(barButtonStyle("icon_stop"));
-    ui->btnPrevious->setStyleSheet(barButtonStyle("icon_previous"));
-    ui->btnNext->setStyleSheet(barButtonStyle("icon_next"));
-    ui->btnSnapshot->setStyleSheet(barButtonStyle("icon_snapshot"));
-    showPlayPicture(true);
-    showVolumePicture(true);
     setControlsEnabled(false);
     connectControls();
 }
@@ -139,21 +86,23 @@ PlayerView::~PlayerView() {
 }
 
 void PlayerView::connectControls() {
-    connect(ui->progressSlider, &QSlider::sliderPressed, this, &PlayerView::seekBySliderStart);
-    connect(ui->progressSlider, &QSlider::sliderMoved, this, &PlayerView::seekBySlider);
-    connect(ui->progressSlider, &QSlider::sliderReleased, this, &PlayerView::seekBySilderFinish);
-    connect(ui->volumeSlider, &QSlider::sliderPressed, this,
+    connect(controls, &PlayerControlBar::seekStarted, this, &PlayerView::seekBySliderStart);
+    connect(controls, &PlayerControlBar::seekMoved, this, &PlayerView::seekBySlider);
+    connect(controls, &PlayerControlBar::seekFinished, this, &PlayerView::seekBySilderFinish);
+    connect(controls, &PlayerControlBar::volumePressed, this,
             QOverload<>::of(&PlayerView::volumeChanged));
-    connect(ui->volumeSlider, &QSlider::sliderMoved, this,
+    connect(controls, &PlayerControlBar::volumeMoved, this,
             QOverload<int>::of(&PlayerView::volumeChanged));
     connect(btnZoomIn, &QPushButton::clicked, this, &PlayerView::btnZoomInClicked);
-    connect(ui->btnOnceLoop, &QPushButton::clicked, this, &PlayerView::btnOnceLoopClicked);
-    connect(ui->btnStop, &QPushButton::clicked, this, &PlayerView::btnStopClicked);
-    connect(ui->btnPrevious, &QPushButton::clicked, this, &PlayerView::btnPreviousClicked);
-    connect(ui->btnPlayPause, &QPushButton::clicked, this, &PlayerView::btnPlayPauseClicked);
-    connect(ui->btnNext, &QPushButton::clicked, this, &PlayerView::btnNextClicked);
-    connect(ui->btnSnapshot, &QPushButton::clicked, this, &PlayerView::btnSnapshotClicked);
-    connect(ui->btnVolume, &QPushButton::clicked, this, &PlayerView::btnVolumeClicked);
+    connect(controls, &PlayerControlBar::loopToggleRequested, this,
+            &PlayerView::btnOnceLoopClicked);
+    connect(controls, &PlayerControlBar::stopRequested, this, &PlayerView::btnStopClicked);
+    connect(controls, &PlayerControlBar::previousRequested, this, &PlayerView::btnPreviousClicked);
+    connect(controls, &PlayerControlBar::playPauseRequested, this,
+            &PlayerView::btnPlayPauseClicked);
+    connect(controls, &PlayerControlBar::nextRequested, this, &PlayerView::btnNextClicked);
+    connect(controls, &PlayerControlBar::snapshotRequested, this, &PlayerView::btnSnapshotClicked);
+    connect(controls, &PlayerControlBar::muteToggleRequested, this, &PlayerView::btnVolumeClicked);
 }
 
 // Playing frames come on the video thread faster than a busy main thread may take them: only the
@@ -174,19 +123,7 @@ void PlayerView::connectFrames() {
         Qt::DirectConnection);
 }
 
-void PlayerView::setControlsEnabled(bool enabled) { ui->controlWidget->setEnabled(enabled); }
-
-void PlayerView::showPlayPicture(bool playPicture) {
-    ui->btnPlayPause->setStyleSheet(barButtonStyle(playPicture ? "icon_play" : "icon_pause"));
-}
-
-void PlayerView::showVolumePicture(bool on) {
-    ui->btnVolume->setStyleSheet(barButtonStyle(on ? "icon_volume_on" : "icon_volume_off"));
-}
-
-QString PlayerView::timeText(int minutes, int seconds) {
-    return QString::asprintf("%02d:%02d", minutes, seconds);
-}
+void PlayerView::setControlsEnabled(bool enabled) { controls->setEnabled(enabled); }
 
 void PlayerView::resetPlayer() {
     reset();
@@ -208,9 +145,8 @@ void PlayerView::clearPicture() {
 
 void PlayerView::reset() {
     playing = false;
-    showPlayPicture(true);
-    ui->progressSlider->setValue(0);
-    ui->lblCurTime->setText("00:00");
+    controls->showPlayPicture(true);
+    controls->showPosition(0);
 }
 
 void PlayerView::setPlaybackMode(PLAYBACK_MODE newMode) {
@@ -224,8 +160,9 @@ void PlayerView::setPlaybackMode(PLAYBACK_MODE newMode) {
         ui->stackedWidget->setCurrentIndex(1);
     }
     dewarpView->setResetButtonVisible(mode == MODE_ANGLE);
-    // The hidden view is fed no frames: it lets go of its picture, and the view now shown takes
-    // the frame the panel holds.
+    // Playing frames go to the shown view alone (still frames of an open or a seek reach both):
+    // the hidden view lets go of its picture, and the view now shown takes the frame the panel
+    // holds.
     if (mode == MODE_ORIGINAL)
         dewarpView->clearSource();
     else
@@ -235,15 +172,12 @@ void PlayerView::setPlaybackMode(PLAYBACK_MODE newMode) {
 
 void PlayerView::sizeDewarpView(PLAYBACK_MODE forMode) {
     const int w = width();
-    const int h = height() - ui->controlWidget->height();
+    const int h = height() - controls->height();
     if (forMode == MODE_TWO_IN_ONE || forMode == MODE_FOUR_IN_ONE) {
         const int k = qMax(0, qMin(w / 6, h / 5));
         dewarpView->setFixedSize(6 * k, 5 * k);
-    } else if (forMode == MODE_ANGLE) {
-        // The angle view's projection follows the view's aspect: it fills the picture area,
-        // where a 2:1 view would leave the holder's black above and below it.
-        dewarpView->setFixedSize(qMax(0, w), qMax(0, h));
     } else {
+        // 2:1 in the angle mode too, the shape of its snapshot, on the holder's black.
         const int k = qMax(0, qMin(w / 2, h));
         dewarpView->setFixedSize(2 * k, k);
     }
@@ -252,7 +186,7 @@ void PlayerView::sizeDewarpView(PLAYBACK_MODE forMode) {
 void PlayerView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     btnZoomIn->move(width() - btnZoomIn->width() - 10, 10);
-    const int m = qMax(0, qMin(width(), height() - ui->controlWidget->height()));
+    const int m = qMax(0, qMin(width(), height() - controls->height()));
     normalView->setFixedSize(m, m);
     sizeDewarpView(mode);
 }
@@ -300,14 +234,14 @@ void PlayerView::play() {
     playing = true;
     player->seek(0);
     player->play();
-    showPlayPicture(false);
+    controls->showPlayPicture(false);
 }
 
 void PlayerView::pause() {
     if (!playing) return;
     playing = false;
     player->pause();
-    showPlayPicture(true);
+    controls->showPlayPicture(true);
 }
 
 void PlayerView::btnPlayPauseClicked() {
@@ -317,7 +251,7 @@ void PlayerView::btnPlayPauseClicked() {
         player->play();
     else
         player->pause();
-    showPlayPicture(!playing);
+    controls->showPlayPicture(!playing);
 }
 
 void PlayerView::btnStopClicked() {
@@ -332,23 +266,21 @@ void PlayerView::btnNextClicked() { emit sigNextFile(); }
 
 void PlayerView::btnOnceLoopClicked() {
     loop = !loop;
-    ui->btnOnceLoop->setStyleSheet(barButtonStyle(loop ? "icon_loop" : "icon_play_once"));
+    controls->showLoopPicture(loop);
 }
 
 void PlayerView::videoChanged() {
     openFailedFlag = false;
     const bool wasPlaying = playing;
     reset();
-    ui->progressSlider->setRange(0, int(qMax(0L, player->getDurtion() - kSliderTailMs)));
+    controls->setSeekRange(int(qMax(0L, player->getDurtion() - kSliderTailMs)));
     setControlsEnabled(true);
     if (wasPlaying) play();
 }
 
 void PlayerView::positionUpdated(long ms) {
     if (!playing || sliderDragging) return;
-    ui->progressSlider->setValue(int(ms));
-    const long s = ms / 1000;
-    ui->lblCurTime->setText(timeText(int(s / 60), int(s % 60)));
+    controls->showPosition(ms);
     if (ms <= player->getDurtion() - kEndMarginMs) return;
     if (loop) {
         player->seek(0);
@@ -356,7 +288,7 @@ void PlayerView::positionUpdated(long ms) {
         return;
     }
     playing = false;
-    showPlayPicture(true);
+    controls->showPlayPicture(true);
     player->stop();
     QTimer::singleShot(kDelayMs, this, &PlayerView::playNext);
 }
@@ -367,21 +299,21 @@ void PlayerView::playNext() {
 
 void PlayerView::resumePlay() {
     player->play();
-    showPlayPicture(false);
+    controls->showPlayPicture(false);
 }
 
 void PlayerView::seekBySliderStart() {
     if (playing) {
         player->pause();
-        showPlayPicture(true);
+        controls->showPlayPicture(true);
     }
     sliderDragging = true;
     // A click on the groove moves the handle there before this; the time follows it.
-    seekBySlider(ui->progressSlider->value());
+    seekBySlider(controls->seekValue());
 }
 
 void PlayerView::seekBySlider(int value) {
-    ui->lblCurTime->setText(timeText(value / 60000, value / 1000 - 60 * (value / 60000)));
+    controls->showTime(value);
     player->seek(value);
 }
 
@@ -390,28 +322,28 @@ void PlayerView::seekBySilderFinish() {
     if (playing) QTimer::singleShot(kDelayMs, this, &PlayerView::resumePlay);
 }
 
-void PlayerView::volumeChanged() { volumeChanged(ui->volumeSlider->value()); }
+void PlayerView::volumeChanged() { volumeChanged(controls->volumeValue()); }
 
 void PlayerView::volumeChanged(int value) {
     player->setVolume(value / 100.0);
     muted = value == 0;
     if (!muted) lastVolume = value;
-    showVolumePicture(!muted);
+    controls->showVolumePicture(!muted);
 }
 
 void PlayerView::btnVolumeClicked() {
     if (muted) {
         muted = false;
         player->setVolume(lastVolume / 100.0);
-        ui->volumeSlider->setValue(lastVolume);
-        showVolumePicture(true);
+        controls->setVolumeValue(lastVolume);
+        controls->showVolumePicture(true);
         return;
     }
     lastVolume = int(player->getVolume() * 100);
     muted = true;
     player->setVolume(0);
-    ui->volumeSlider->setValue(0);
-    showVolumePicture(false);
+    controls->setVolumeValue(0);
+    controls->showVolumePicture(false);
 }
 
 void PlayerView::btnZoomInClicked() {
@@ -423,8 +355,8 @@ void PlayerView::btnZoomInClicked() {
         showNormal();
         emit sigShowNormalScreen();
     }
-    btnZoomIn->setStyleSheet(
-        buttonStyle(fullScreen ? "icon_zoom_out" : "icon_zoom_in", "border: none;"));
+    btnZoomIn->setStyleSheet(PlayerControlBar::pictureStyle(
+        fullScreen ? "icon_zoom_out" : "icon_zoom_in", "border: none;"));
 }
 
 void PlayerView::openFailed(int) {
@@ -489,14 +421,13 @@ void PlayerView::btnSnapshotClicked() {
     const QString folder = ExportFolder::start();
     const QString path = player->getFilePath();
     if (path.isEmpty()) return;
-    const QString suggested = folder + "/" + QFileInfo(path).baseName() + "_snapshot";
-    QString chosen =
-        DialogHook::saveFileName(this, tr("Save to file"), suggested, tr("360 Photo (*.jpg)"));
+    // Only the name the dialog returns is written: the dialog adds the suffix and asks before
+    // that name replaces a file.
+    const QString chosen = DialogHook::saveFileName(this, tr("Save to file"),
+                                                    SnapshotFile::suggestedPath(folder, path),
+                                                    tr("360 Photo (*.jpg)"), SnapshotFile::kSuffix);
     if (chosen.isEmpty()) return;
-    // A name without a suffix would name no image format.
-    if (QFileInfo(chosen).suffix().isEmpty()) chosen += ".jpg";
-    const QImage image = snapshotImage();
-    if (image.isNull() || !saveWhole(image, chosen)) {
+    if (!SnapshotFile::save(snapshotImage(), chosen)) {
         DialogHook::message(this, QMessageBox::Warning, QString(),
                             tr("The snapshot could not be saved."));
         return;

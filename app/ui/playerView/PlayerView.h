@@ -10,6 +10,7 @@
 #include "VideoFrameConverter.h"
 
 class QPushButton;
+class PlayerControlBar;
 class PlayerGLView;
 class PlayerNormalGLView;
 class RavlixPlayer;
@@ -18,9 +19,10 @@ namespace Ui {
 class PlayerView;
 }
 
-// The panel that shows the playing recording and runs its controls: the plain and the dewarp
-// view in a stack, the control bar, a full-screen button, the end of a clip, the broken-file
-// message and snapshots. Main thread only; a current RavlixPlayer must exist when it is built.
+// The panel that shows the playing recording: the plain and the dewarp view in a stack with the
+// lens circle, a full-screen button, and the control bar (PlayerControlBar), whose requests it
+// carries out on the player; also the end of a clip, the broken-file message and snapshots.
+// Main thread only; a current RavlixPlayer must exist when it is built.
 class PlayerView : public QWidget {
     Q_OBJECT
 
@@ -81,16 +83,14 @@ class PlayerView : public QWidget {
     // Gives the frame to the view of the current mode.
     void showFrame(const QtAV::VideoFrame& bgra);
     void setControlsEnabled(bool enabled);
-    void showPlayPicture(bool playPicture);
-    void showVolumePicture(bool on);
     void sizeDewarpView(PLAYBACK_MODE forMode);
     QtAV::VideoFrame toBgra(const QtAV::VideoFrame& frame);
     QImage snapshotImage();
-    static QString timeText(int minutes, int seconds);
 
     Ui::PlayerView* ui;
     RavlixPlayer* player;
     PLAYBACK_MODE mode = MODE_ORIGINAL;
+    PlayerControlBar* controls;  // a child widget
     QtAV::VideoFrameConverter* converter;
     PlayerGLView* dewarpView;
     PlayerNormalGLView* normalView;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QOpenGLWidget>
+
 #include "VertexUtil.h"
 
 GLMesh::~GLMesh() { freeArrays(); }
@@ -10,6 +12,12 @@ GLMesh::~GLMesh() { freeArrays(); }
 void GLMesh::squareViewport(QOpenGLFunctions& gl, int w, int h) {
     const int side = std::min(w, h);
     gl.glViewport((w - side) / 2, (h - side) / 2, side, side);
+}
+
+void GLMesh::wholeViewport(QOpenGLFunctions& gl, const QOpenGLWidget& widget) {
+    // The expression the widget sizes its framebuffer with.
+    const QSize device = widget.size() * widget.devicePixelRatioF();
+    gl.glViewport(0, 0, device.width(), device.height());
 }
 
 void GLMesh::createSurface(QOpenGLFunctions& gl, int numSlices) {

@@ -2,6 +2,8 @@
 
 #include <QOpenGLFunctions>
 
+class QOpenGLWidget;
+
 // One mesh of VertexUtil in its three buffers: positions (3 floats a vertex, attribute 0),
 // texture coordinates (2 floats, attribute 1) and 32-bit indices. Used with a current context
 // on the thread of its view.
@@ -21,6 +23,10 @@ class GLMesh {
 
     // The viewport of the centred square of side min(w, h) in a w x h widget.
     static void squareViewport(QOpenGLFunctions& gl, int w, int h);
+    // The viewport of the widget's whole framebuffer. The widget sets its own before each paint
+    // from its size times the pixel ratio rounded down, while its framebuffer has that size
+    // rounded to the nearest: at 1.5x an odd side would leave the last column or row unpainted.
+    static void wholeViewport(QOpenGLFunctions& gl, const QOpenGLWidget& widget);
 
     // Builds the flat quad of `numSlices` and uploads it.
     void createSurface(QOpenGLFunctions& gl, int numSlices);

@@ -103,6 +103,7 @@ void OpenGL360ViewBase::initializeGL() {
 void OpenGL360ViewBase::resizeGL(int w, int h) { GLMesh::squareViewport(*this, w, h); }
 
 void OpenGL360ViewBase::paintGL() {
+    GLMesh::wholeViewport(*this, *this);
     glClearColor(clearColor.redF(), clearColor.greenF(), clearColor.blueF(), clearColor.alphaF());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (shaders.isLinked() && hasSource()) {

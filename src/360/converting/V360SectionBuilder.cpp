@@ -144,6 +144,8 @@ std::shared_ptr<const std::atomic<bool>> V360SectionBuilder::stopFlag() const {
     return owner ? owner->stopFlag() : nullptr;
 }
 
+QString V360SectionBuilder::jobFolder() const { return owner ? owner->jobFolderPath() : QString(); }
+
 int V360SectionBuilder::generateWhiteNoise(QString outPath, double seconds, double volume) {
     return makeWhiteNoise(noiseFiles(), outPath, seconds, volume);
 }

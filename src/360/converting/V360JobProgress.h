@@ -3,7 +3,8 @@
 // The progress of one conversion job in units: 90 for the frames (counted when handed out),
 // the preparation weight for asynchronous section preparation, then one unit per sound and
 // mux step. Reports are whole percents of the total, each one higher than the last; nothing
-// is reported before the job is closed. Plain arithmetic; the dispatch thread only.
+// is reported before the total is known (setTotal()). It only counts: the job's state is the
+// scheduler's. Plain arithmetic; the dispatch thread only.
 class V360JobProgress {
   public:
     // height: output height (the preparation factor is 6065280 / height squared).
@@ -11,10 +12,9 @@ class V360JobProgress {
 
     // Counts of the sections added so far.
     void addSection(int frames, int prepareSteps);
-    // The close: fixes the total from the sound steps the job will have, and counts the
-    // preparation steps from there.
-    void close(bool muted, bool withMusic);
-    bool isClosed() const { return closed; }
+    // At the job's close: fixes the total from the sound steps the job will have, and counts
+    // the preparation steps from there.
+    void setTotal(bool muted, bool withMusic);
 
     // Each returns the percent to report, or -1 when there is nothing new to report.
     // Frames handed out so far (with the preparation steps so far): sets the value (0
@@ -35,9 +35,8 @@ class V360JobProgress {
     const double prepareFactor;
     int frames = 0;
     int prepareSteps = 0;
-    bool closed = false;
     double prepareWeight = 0;
-    double totalUnits = 0;
+    double totalUnits = 0;  // 0 until setTotal()
     double value = 0;
     int highestPercent = 0;
     // Preparation steps of the sections prepared since the close, and with the current one.

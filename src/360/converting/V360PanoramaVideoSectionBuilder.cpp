@@ -1,5 +1,6 @@
 #include "V360PanoramaVideoSectionBuilder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -35,8 +36,13 @@ int takeSoundTrack(const QString& recording, const QString& target, const StopFl
 }  // namespace
 
 // The extraction runs on a thread of its own; the future waits for it when it goes, before the
-// folder does.
+// folder does. The folder lies in the job's folder when there is one, so that it goes with the
+// job's, also after the job was killed.
 struct V360PanoramaVideoSectionBuilder::SoundAhead {
+    explicit SoundAhead(const QString& jobFolder)
+        : folder(jobFolder.isEmpty() ? QDir::tempPath() + "/sound-XXXXXX"
+                                     : jobFolder + "/sound-XXXXXX") {}
+
     QTemporaryDir folder;
     QString path = folder.filePath("sound.m4a");
     std::future<int> result;
@@ -89,7 +95,7 @@ int V360PanoramaVideoSectionBuilder::prepare() {
 
 void V360PanoramaVideoSectionBuilder::startSoundAhead() {
     if (soundAhead) return;
-    auto ahead = std::make_shared<SoundAhead>();
+    auto ahead = std::make_shared<SoundAhead>(jobFolder());
     if (!ahead->folder.isValid()) return;
     const QString recording = source.path();
     const QString target = ahead->path;

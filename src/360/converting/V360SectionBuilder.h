@@ -75,6 +75,9 @@ class V360SectionBuilder {
     // The owner's stop flag, set once the job stops, for work a section runs for the job off
     // the dispatch thread (its sound) to poll; null without an owner.
     std::shared_ptr<const std::atomic<bool>> stopFlag() const;
+    // The owner's private job folder, where a section's own files belong so that they go with
+    // the job's; empty without an owner.
+    QString jobFolder() const;
 
     // Holders of the decode resources; dispatch thread only.
     int userCount = 0;

@@ -97,12 +97,14 @@ class V360DispatchThread : public QThread {
     void onDewarpDone();
 
   private:
-    enum class Phase { kDispatching, kDraining, kFailing, kDone };
+    // kOpen and kClosed dispatch; closed, the sections added so far are all there are.
+    enum class Phase { kOpen, kClosed, kDraining, kFailing, kDone };
 
     void makeComment(long long commentTime, long long commentValue, int commentFlag);
     void connectRequests();
     void advance();
     void moveTo(Phase next);
+    bool isDispatching() const;
     void dispatch();
     bool prepareCurrentBuilder();
     bool openEncodeStage();
@@ -141,8 +143,8 @@ class V360DispatchThread : public QThread {
     const std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
 
     // Everything below: this thread only (the constructor before the loop starts).
-    Phase phase = Phase::kDispatching;  // moved by moveTo() alone
-    int error = 0;                      // the first failure, 0 for none
+    Phase phase = Phase::kOpen;  // moved by moveTo() alone
+    int error = 0;               // the first failure, 0 for none
     V360SoundStage::Music music;
     V360JobProgress progress;
 

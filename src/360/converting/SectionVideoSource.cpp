@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "FFMpegMediaInput.h"
 #include "FFMpegUtil.h"
 extern "C" {
 #include <libavutil/buffer.h>
@@ -24,6 +25,15 @@ const size_t kAhead = 2;
 // time stamps to their time scale (milliseconds at the coarsest).
 const double kTolerance = 0.001;
 
+// Seconds to the end of the recording's last frame: as the container's index lists its frames,
+// else as its header states (0 when it cannot be read).
+double contentLength(const QString& path) {
+    FFMpegMediaInput input;
+    if (input.openVideoStream(path.toUtf8().constData()) < 0) return 0;
+    const double span = input.indexedFrames().span;
+    return FFMpegUtil::boundedDuration(span > 0 ? span : input.videoDuration());
+}
+
 }  // namespace
 
 int SectionVideoSource::framesIn(double seconds) {
@@ -39,7 +49,7 @@ SectionVideoSource::SectionVideoSource(QString srcPath, double startTime, double
     } else {
         start = 0;
     }
-    if (end < 0) end = FFMpegUtil::getVideoLength(this->srcPath);
+    if (end < 0) end = contentLength(this->srcPath);
     frames = remaining = framesIn(end - start);
 }
 
@@ -53,6 +63,9 @@ int SectionVideoSource::open(int outWidth, int outHeight, bool planar) {
     decoder->setDecodeThreads(std::max(1, QThread::idealThreadCount() / 2));
     const int result = decoder->initWithFilePath(srcPath.toUtf8().constData(), outWidth, outHeight);
     if (result < 0) return result;
+    const FFMpegMediaInput::IndexedFrames indexed = decoder->getIndexedFrames();
+    if (indexed.widestStep > kMaxFrameStep)
+        return refuseStep(indexed.widestStepAt, indexed.widestStep);
     statedFrames = std::min(frames, framesIn(decoder->getVideoDuration() - start));
     width = decoder->getVideoWidth();
     height = decoder->getVideoHeight();
@@ -72,11 +85,10 @@ int SectionVideoSource::seekToStart() {
 void SectionVideoSource::planeStrides(int* luma, int* chroma) {
     if (!peeked && decoder && !decoding.joinable()) peeked.reset(decoder->readNextDecodedFrame());
     const AVFrame* first = peeked ? peeked->frame() : nullptr;
-    const bool own = first && (first->format == AV_PIX_FMT_YUV420P ||
-                               first->format == AV_PIX_FMT_YUVJ420P) &&
-                     first->width == width && first->height == height &&
-                     first->linesize[0] >= width && first->linesize[1] >= (width + 1) / 2 &&
-                     first->linesize[1] == first->linesize[2];
+    const bool own =
+        first && (first->format == AV_PIX_FMT_YUV420P || first->format == AV_PIX_FMT_YUVJ420P) &&
+        first->width == width && first->height == height && first->linesize[0] >= width &&
+        first->linesize[1] >= (width + 1) / 2 && first->linesize[1] == first->linesize[2];
     lumaStride = own ? first->linesize[0] : width;
     chromaStride = own ? first->linesize[1] : (width + 1) / 2;
     *luma = lumaStride;
@@ -125,13 +137,16 @@ void SectionVideoSource::decodeAhead() {
             current = upcoming;
             shown.reset();
             if (!readUpcoming(&upcoming, &failure)) break;
+            const double step = upcoming->getFrameSecs() - current->getFrameSecs();
+            if (step > kMaxFrameStep) failure = refuseStep(current->getFrameSecs(), step);
         }
         if (failure != 0 || !current) break;
-        // Past the last frame it stays on screen for one frame interval, then the end.
+        // Past the last frame it stays on screen for one frame interval, then the end (which,
+        // like a time stamp, counts as reached up to kTolerance early).
         if (!upcoming) {
             const double interval =
                 previous ? current->getFrameSecs() - previous->getFrameSecs() : 1 / kRate;
-            if (at - kTolerance >= current->getFrameSecs() + interval) break;
+            if (at >= current->getFrameSecs() + interval) break;
         }
         if (!shown) shown = present(current, &failure);
         if (!shown) break;
@@ -182,7 +197,8 @@ SectionVideoSource::Frame SectionVideoSource::present(const Frame& decoded, int*
             picture->linesize[0] = lumaStride;
             picture->linesize[1] = picture->linesize[2] = chromaStride;
             if (planarConverter.convertInto(decoded->frame(), picture.get()) == 0)
-                converted = std::make_shared<FFMpegVSrcFrame>(picture.release(), decoded->seconds());
+                converted =
+                    std::make_shared<FFMpegVSrcFrame>(picture.release(), decoded->seconds());
         }
     }
     if (!converted) {
@@ -207,6 +223,13 @@ int SectionVideoSource::checkLength(int handed) const {
     LogSystem::e(kTag, "%s ends at frame %d of %d", srcPath.toUtf8().constData(), handed,
                  statedFrames);
     return ResultCode::kIoError;
+}
+
+// -2, logged: two frames `step` seconds apart, the earlier at `at` seconds.
+int SectionVideoSource::refuseStep(double at, double step) const {
+    LogSystem::e(kTag, "%s: frames %.3f s apart (at %.3f s), more than %.0f s: broken time stamps",
+                 srcPath.toUtf8().constData(), step, at, kMaxFrameStep);
+    return ResultCode::kMediaError;
 }
 
 // Waits for room ahead; false when the source stops.

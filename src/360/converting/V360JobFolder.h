@@ -4,13 +4,15 @@
 
 #include <memory>
 
+class FolderLock;
 class QTemporaryDir;
 
 // The temporary files of one conversion job: a private folder made with a unique name and
 // owner-only rights, so that jobs running at once (or of other users) never meet on a file
 // name and nobody else can place a file or a link under the names the job writes. The folder
-// goes with everything in it when the job ends (remove() or the destructor). Any thread, one
-// at a time.
+// goes with everything in it when the job ends (remove() or the destructor). While it lives,
+// the job holds a lock on it, so that a folder nobody holds is known to be left by a job whose
+// process died: removeAbandoned() takes those. Any thread, one at a time.
 class V360JobFolder {
   public:
     // shared: the caller's folder to make it in ("job-XXXXXX", the folder created when
@@ -32,7 +34,12 @@ class V360JobFolder {
 
     // The default folder's path with its unique part as "XXXXXX".
     static QString defaultPattern();
+    // Removes the default folders that no live job holds (a job killed with its process left
+    // them): only real folders of the user's own whose lock can be taken, never a link. Any
+    // thread; takes as long as the removal.
+    static void removeAbandoned();
 
   private:
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<FolderLock> lock;  // held from the folder's making to its removal
 };

@@ -8,8 +8,7 @@ void V360JobProgress::addSection(int sectionFrames, int sectionPrepareSteps) {
     prepareSteps += sectionPrepareSteps;
 }
 
-void V360JobProgress::close(bool muted, bool withMusic) {
-    closed = true;
+void V360JobProgress::setTotal(bool muted, bool withMusic) {
     if (frames > 0) prepareWeight = (prepareSteps * 90 / frames) * prepareFactor;
     const double base = muted ? (withMusic ? 93 : 91) : (withMusic ? 96 : 94);
     totalUnits = base + prepareWeight;
@@ -18,7 +17,7 @@ void V360JobProgress::close(bool muted, bool withMusic) {
 }
 
 int V360JobProgress::dispatched(int framesDispatched) {
-    if (!closed) return -1;
+    if (totalUnits <= 0) return -1;
     double x = frames > 0 ? static_cast<double>(framesDispatched) / frames * 90 : 0;
     if (prepareSteps > 0)
         x += static_cast<double>(prepareStepsCurrent) * prepareWeight / prepareSteps;
@@ -48,7 +47,7 @@ int V360JobProgress::framesDone() {
 }
 
 int V360JobProgress::report() {
-    if (!closed || totalUnits <= 0) return -1;
+    if (totalUnits <= 0) return -1;
     const int percent = static_cast<int>(value * 100 / totalUnits + 0.5);
     if (percent <= highestPercent) return -1;
     highestPercent = percent;

@@ -25,7 +25,8 @@ class FFMpegVSrcFrame;
 class SectionVideoSource {
   public:
     // Seconds: a startTime of 0 or less (or NaN) starts at the beginning, an endTime below 0
-    // runs to the end (the probed length). Any value is safe: counts are bounded by framesIn.
+    // runs to the end: to the end of the last frame the container's index lists, else to the
+    // stated length. Any value is safe: counts are bounded by framesIn.
     SectionVideoSource(QString srcPath, double startTime, double endTime);
     ~SectionVideoSource();
     SectionVideoSource(const SectionVideoSource&) = delete;
@@ -33,7 +34,8 @@ class SectionVideoSource {
 
     // Opens the decoder with packed BGRA frames of width x height (below 1: the source size),
     // or with `planar` YUV 4:2:0 frames at the source size. 0; -2 when the range is empty (no
-    // length); otherwise the decoder's code.
+    // length) or when the index lists two frames more than kMaxFrameStep apart; otherwise the
+    // decoder's code.
     int open(int width, int height, bool planar = false);
     // Moves to the start frame when there is one; 0 or the decoder's code. Before next().
     int seekToStart();
@@ -43,9 +45,10 @@ class SectionVideoSource {
     void planeStrides(int* luma, int* chroma);
     // The pixels of the next output frame (owned until release; a repeated frame is handed
     // out once per output frame), or null at the end of the range or of the stream, or when
-    // the source failed; *failure is then set to -6 for a frame without pixels, -12 for a
-    // failed read or a stream whose frames end more than kShortfall frames before its stated
-    // duration (a file cut short).
+    // the source failed; *failure is then set to -6 for a frame without pixels, -2 for two
+    // frames more than kMaxFrameStep apart (reported when the later one is decoded, before the
+    // earlier is repeated), -12 for a failed read or a stream whose frames end more than
+    // kShortfall frames before its stated duration (a file cut short).
     void* next(int* failure);
     // The same picture with its planes and line sizes (owned until release of its data[0]).
     const AVFrame* nextPicture(int* failure);
@@ -75,6 +78,9 @@ class SectionVideoSource {
     // Output frames a source may fall short of its stated duration by (rounding of the last
     // frame's time and interval).
     static constexpr int kShortfall = 2;
+    // The longest a frame may stay on screen, in seconds: a wider step between two frames is a
+    // broken time stamp, not a pause of the recording.
+    static constexpr double kMaxFrameStep = 5.0;
 
   private:
     using Frame = std::shared_ptr<FFMpegVSrcFrame>;
@@ -89,6 +95,7 @@ class SectionVideoSource {
     Frame present(const Frame& decoded, int* failure);
     bool fitsLayout(const AVFrame* frame) const;
     int checkLength(int handed) const;
+    int refuseStep(double at, double step) const;
     bool hand(Shown shown);
     void stopDecoding();
 

@@ -119,7 +119,8 @@ void V360DispatchThread::_addV360SectionBuilder(V360SectionBuilder* builder) {
 }
 
 void V360DispatchThread::_closeVideoGeneration() {
-    progress.close(muted, !music.path.isEmpty());
+    progress.setTotal(muted, !music.path.isEmpty());
+    if (phase == Phase::kOpen) moveTo(Phase::kClosed);
     advance();
 }
 
@@ -141,7 +142,7 @@ void V360DispatchThread::updateCurrentIASteps(int steps) {
 // The one decision, after every event: the job moves on as far as it can in its phase. A
 // failure stops the stages; the result is told once nothing is out any more.
 void V360DispatchThread::advance() {
-    if (phase == Phase::kDispatching) dispatch();
+    if (isDispatching()) dispatch();
     if (phase == Phase::kDraining) {
         // The encoder drains once the last rendered buffer is back from it.
         if (pool.allFree()) encodeStage->finish();
@@ -152,6 +153,10 @@ void V360DispatchThread::advance() {
 
 // The one place the phase changes.
 void V360DispatchThread::moveTo(Phase next) { phase = next; }
+
+bool V360DispatchThread::isDispatching() const {
+    return phase == Phase::kOpen || phase == Phase::kClosed;
+}
 
 bool V360DispatchThread::nothingOut() const {
     return pool.allFree() && !preparing && !soundWorker.joinable();
@@ -170,10 +175,10 @@ void V360DispatchThread::fail(int result) {
 // Hands out frames while a buffer is free; drains once the job is closed and every section
 // has run out of frames.
 void V360DispatchThread::dispatch() {
-    while (phase == Phase::kDispatching && pool.hasFree() && !preparing) {
+    while (isDispatching() && pool.hasFree() && !preparing) {
         if (!currentBuilder) {
             if (pendingBuilders.empty()) {
-                if (progress.isClosed()) startDraining();
+                if (phase == Phase::kClosed) startDraining();
                 return;
             }
             if (!prepareCurrentBuilder() || !currentBuilder) return;
