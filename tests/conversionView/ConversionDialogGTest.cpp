@@ -158,6 +158,8 @@ TEST_F(ConversionDialogTest, CancelledSaveKeepsPageAndFile) {
     ASSERT_EQ(script.requests.size(), 1);
     EXPECT_EQ(script.requests[0].title, "Save to file");
     EXPECT_EQ(script.requests[0].filter, "360 Video (*.mp4)");
+    // The dialog adds the suffix, so it asks before a file of that name is replaced.
+    EXPECT_EQ(script.requests[0].defaultSuffix, "mp4");
 }
 
 TEST_F(ConversionDialogTest, SuggestedNameFromExportFolderOrDocuments) {
