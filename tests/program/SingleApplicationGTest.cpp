@@ -3,12 +3,15 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <linux/sockios.h>
 
 #include <cerrno>
 #include <cstring>
@@ -188,8 +191,8 @@ QString guardPath(const char* suffix) {
 
 // Name, type, instance number in host order, then the checksum text the wire rule gives:
 // QByteArray::number of the framework's 16-bit CRC in base 256.
-QByteArray handshake(char type, quint32 id) {
-    QByteArray bytes = expectedName().toLatin1();
+QByteArray handshake(char type, quint32 id, const QString& name = expectedName()) {
+    QByteArray bytes = name.toLatin1();
     bytes.append(type);
     bytes.append((const char*)&id, 4);
     return bytes + QByteArray::number(qChecksum(bytes.constData(), (uint)bytes.size()), 256);
@@ -217,6 +220,65 @@ TEST_F(SingleApplicationTest, HandshakeWithAFlippedChecksumBitIsRefused) {
     EXPECT_FALSE(connectionKept(flipped));
     EXPECT_FALSE(connectionKept(badType));
     EXPECT_FALSE(connectionKept("garbage"));
+}
+
+// Connects to the primary's server.
+bool connectToPrimary(QLocalSocket* socket) {
+    socket->connectToServer(guardPath(""));
+    return socket->waitForConnected(2000);
+}
+
+// Sends `bytes` and waits until the primary has read every one of them.
+bool sendAndSeeRead(QLocalSocket* socket, const QByteArray& bytes) {
+    socket->write(bytes);
+    if (!socket->flush() || socket->bytesToWrite() > 0) return false;
+    QElapsedTimer clock;
+    clock.start();
+    int unread = 0;
+    while (ioctl(socket->socketDescriptor(), SIOCOUTQ, &unread) == 0 && unread > 0 &&
+           clock.elapsed() < 5000)
+        QThread::msleep(1);
+    return unread == 0;
+}
+
+TEST_F(SingleApplicationTest, HandshakeInTwoPiecesIsReadWholeAndEndsAtItsLastByte) {
+    Launch& primary = launch();
+    ASSERT_EQ(primary.line, "primary 0");
+    const QByteArray whole = handshake('R', 9);
+    const int nameSize = expectedName().size();
+    const struct {
+        const char* where;
+        int split;
+    } rows[] = {{"inside the name", 3},
+                {"after the name", nameSize},
+                {"after the type", nameSize + 1},
+                {"inside the sender's number", nameSize + 3},
+                {"before the checksum's last byte", whole.size() - 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.where);
+        QLocalSocket socket;
+        ASSERT_TRUE(connectToPrimary(&socket));
+        ASSERT_TRUE(sendAndSeeRead(&socket, whole.left(row.split)));
+        socket.write(whole.mid(row.split) + "after-split");
+        socket.flush();
+        EXPECT_EQ(primary.nextLine().toStdString(), "message 9 after-split");
+    }
+}
+
+TEST_F(SingleApplicationTest, WellFormedHandshakeOfAnotherApplicationIsRefused) {
+    Launch& primary = launch();
+    ASSERT_EQ(primary.line, "primary 0");
+    QLocalSocket foreign;
+    ASSERT_TRUE(connectToPrimary(&foreign));
+    foreign.write(handshake('R', 8, nameFor("someone-else\n")) + "from-another-application");
+    foreign.flush();
+    EXPECT_TRUE(foreign.waitForDisconnected(5000));
+    // The primary goes on, and what the other application sent never shows.
+    QLocalSocket own;
+    ASSERT_TRUE(connectToPrimary(&own));
+    own.write(handshake('R', 9) + "own");
+    own.flush();
+    EXPECT_EQ(primary.nextLine().toStdString(), "message 9 own");
 }
 
 TEST_F(SingleApplicationTest, SendMessageReachesThePrimary) {
@@ -364,6 +426,32 @@ bool holdsOpen(qint64 pid, const QString& path) {
     for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
         if (fd.symLinkTarget() == path) return true;
     return false;
+}
+
+TEST_F(SingleApplicationTest, QuittingPrimaryHoldsItsFlagUntilItHasTheLaunchesLock) {
+    // While this process holds the lock, as a deciding launch does, the quitting primary may
+    // change nothing: the launch's decision rests on the flag and the server it saw.
+    Launch& primary = launch();
+    ASSERT_EQ(primary.line, "primary 0");
+    ASSERT_EQ(launch().line, "secondary 1");  // keeps the block alive
+    const QString lockPath = guardPath(".lock");
+    OpenFile lock{::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC)};
+    ASSERT_GE(lock.fd, 0);
+    ASSERT_EQ(flock(lock.fd, LOCK_EX), 0);
+    primary.process->closeWriteChannel();
+    QElapsedTimer clock;
+    clock.start();
+    while (primary.process->state() == QProcess::Running &&
+           !holdsOpen(primary.process->processId(), lockPath) && clock.elapsed() < 20000)
+        primary.process->waitForFinished(5);
+    ASSERT_EQ(primary.process->state(), QProcess::Running) << "quit without the lock";
+    EXPECT_EQ(readBlock().primary, 1);
+    QLocalSocket probe;
+    EXPECT_TRUE(connectToPrimary(&probe));
+    lock.close();
+    ASSERT_TRUE(primary.process->waitForFinished(10000));
+    EXPECT_EQ(primary.process->exitCode(), 0);
+    EXPECT_EQ(readBlock().primary, 0);
 }
 
 TEST_F(SingleApplicationTest, LaunchWaitsForOneThatCreatedTheBlockButHasNotFlaggedIt) {
