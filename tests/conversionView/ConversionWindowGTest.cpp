@@ -160,8 +160,8 @@ TEST_F(ConversionWindowTest, SecondSaveReplacesTheOverlayWhichFollowsTheWindow) 
     ASSERT_EQ(window->findChildren<ConversionDialog*>().size(), 1);
     ConversionDialog* dialog = window->findChild<ConversionDialog*>();
     window->resize(1500, 900);
-    EventWait::settle(100);
-    EXPECT_EQ(dialog->geometry(), QRect(0, 0, window->width(), window->height()));
+    EventWait::waitFor([&] { return dialog->geometry() == QRect(0, 0, 1500, 900); }, 5000);
+    EXPECT_EQ(dialog->geometry(), QRect(0, 0, 1500, 900));
     // Down does not step the recordings while the overlay is open.
     const QString playing = RavlixPlayer::currentPlayer()->getFilePath();
     QTest::keyClick(window->windowHandle(), Qt::Key_Down);
