@@ -121,10 +121,10 @@ QString privateFolder() {
 }
 
 // The block's lock, held by a launch from before it looks at the block until it holds its
-// role there, and by a release: so no launch attaches between another's create and its flag,
-// and no two launches take the flag at once. An advisory lock on "<folder>/<name>.lock",
-// which the kernel drops with the process; when the wait runs out, the launch goes on
-// unlocked.
+// role there, and by a release: so no launch reads the block between another's clearing and
+// its flag, and no two launches take the flag at once. An advisory lock on
+// "<folder>/<name>.lock", which the kernel drops with the process; when the wait runs out,
+// the launch goes on unlocked.
 class StartLock {
   public:
     explicit StartLock(const QString& path) {

@@ -29,7 +29,7 @@ class SingleApplicationPrivate : public QObject {
     enum class Role { Primary, Secondary, Alone, Refused };
 
     SingleApplicationPrivate(SingleApplication* q, SingleApplication::Modes mode);
-    // Releases: closes the socket, gives up the server and the primary flag, detaches.
+    // Releases: closes the socket, gives up the server and the primary flag, unmaps the block.
     ~SingleApplicationPrivate() override;
 
     // The block and server name: a digest of the application's identity.
@@ -81,7 +81,8 @@ class SingleApplicationPrivate : public QObject {
     Role decideRole(bool allowSecondary, int timeout);
     // Whether a primary answers on the server within `timeout` ms.
     bool primaryAnswers(int timeout);
-    // Gives up the server and the primary flag and detaches, while no launch decides.
+    // Gives up the server and the primary flag and lets go of the block, while no launch
+    // decides.
     void release();
     // Reads what `client` sent so far; accepts or drops it once its handshake is decided.
     void readHandshake(QLocalSocket* client);
