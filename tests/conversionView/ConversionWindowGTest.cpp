@@ -64,7 +64,10 @@ class ConversionWindowTest : public ::testing::Test {
         QPushButton* save = window->findChild<FileListView*>()->findChild<QPushButton*>("btnSave");
         ASSERT_TRUE(EventWait::waitFor([save] { return save->isEnabled(); }, 30000));
         save->click();
-        EventWait::settle(50);
+        // The overlay opens, or a message says why not.
+        EventWait::waitFor(
+            [this] { return window->findChild<ConversionDialog*>() || !script.events.isEmpty(); },
+            5000);
     }
     template <typename T>
     static T* child(QWidget* parent, const char* name) {
