@@ -91,8 +91,8 @@ TEST_F(ConversionDialogTest, ProgressGivesBarWidthAndPercent) {
 
 TEST_F(ConversionDialogTest, PanelCentredAndCloseButtonOnIt) {
     dialog->show();
-    EventWait::settle(50);
     QWidget* panel = child<QWidget>("widget");
+    EventWait::waitFor([&] { return panel->geometry() == QRect(415, 235, 450, 250); }, 5000);
     EXPECT_EQ(panel->geometry(), QRect(415, 235, 450, 250));
     EXPECT_TRUE(panel->geometry().contains(child<QPushButton>("btnCancel")->geometry()));
     EXPECT_EQ(child<QWidget>("bgView")->geometry(), dialog->rect());
