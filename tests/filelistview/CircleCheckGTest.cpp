@@ -3,6 +3,7 @@
 // direction classes against the angle formula, and the search object's chains.
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSemaphore>
 
 #include "CircleCheckTask.h"
 #include "EventWait.h"
@@ -395,16 +397,48 @@ TEST(LensCircleSearch, OnlyTheLatestChainReports) {
     }
 }
 
+// Opening a crafted file can take seconds: the frames are read off the calling thread, so start()
+// returns while a read is held, and the chain goes on when it ends.
+TEST(LensCircleSearch, FramesAreReadOffTheCallingThread) {
+    QSemaphore held;
+    std::mutex lock;
+    std::vector<QThread*> readOn;
+    LensCircleSearch search([&](const QString&) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            readOn.push_back(QThread::currentThread());
+        }
+        held.tryAcquire(1, 2000);
+        return QImage();  // no frame: the next candidate
+    });
+    std::vector<int> results;
+    QObject::connect(&search, &LensCircleSearch::finished,
+                     [&](int result, int, int, int) { results.push_back(result); });
+    search.start({"A.MOV", "B.MOV"});
+    EXPECT_TRUE(results.empty()) << "the chain ended inside start()";
+    held.release(2);
+    ASSERT_TRUE(EventWait::waitFor([&] { return !results.empty(); }, 10000));
+    EXPECT_EQ(results, std::vector<int>{-1});
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_EQ(readOn.size(), 2u);
+    for (QThread* thread : readOn) EXPECT_NE(thread, QThread::currentThread());
+}
+
+// The search goes at once after its task started on a frame large enough to take a while.
 TEST(LensCircleSearch, GoingWhileItsTaskRunsJoinsIt) {
-    const QString lens = recordingOf("LENS.MOV", true);
+    const QImage large = disc(1600, 1600, 800, 800, 780);
     ThreadWatch watch;
-    auto search = std::make_unique<LensCircleSearch>();
-    search->start({lens});
-    // Without the event loop: the task's end is not handled before the search goes.
+    auto search = std::make_unique<LensCircleSearch>([&](const QString&) { return large; });
+    bool examining = false;
+    QObject::connect(search.get(), &LensCircleSearch::examining, [&] { examining = true; });
+    search->start({"LARGE.MOV"});
+    ASSERT_TRUE(EventWait::waitFor([&] { return examining; }, 10000));
+    search.reset();
+    // Joined: the task started and has ended by the time the search is gone.
     QElapsedTimer clock;
     clock.start();
-    while (watch.running().isEmpty() && clock.elapsed() < 10000) QThread::msleep(1);
-    ASSERT_EQ(watch.running().join(",").toStdString(), "CircleCheckTask");
-    search.reset();
+    while (!watch.started().contains("CircleCheckTask") && clock.elapsed() < 10000)
+        QThread::msleep(1);
+    EXPECT_TRUE(watch.started().contains("CircleCheckTask"));
     EXPECT_EQ(watch.running().join(",").toStdString(), "");
 }

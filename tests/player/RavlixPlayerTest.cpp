@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThreadPool>
+
 #include "EventWait.h"
+#include "FirstFrameReader.h"
 #include "LogCapture.h"
 #include "MovieFixtures.h"
 #include "RavlixPlayer.h"
@@ -197,6 +201,74 @@ TEST_F(RavlixPlayerTest, RecordsAreReadOffTheMainThread) {
     EXPECT_TRUE(player->getAllGyroInfo().isEmpty());
     ASSERT_TRUE(waitFor([&] { return announced; }, 30000));
     EXPECT_EQ(24 * 3600 + 60, recordsAtAnnouncement);
+}
+
+// Milliseconds that `work` takes on the calling thread.
+template <typename Work>
+qint64 timed(Work work) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.elapsed();
+}
+
+// A recording with trip records whose "moov" starts with `boxes` unknown boxes: opening it takes
+// FFmpeg long. The same for every test of the program.
+const std::string& paddedRecording() {
+    static const std::string path = [] {
+        ClipOptions clip;
+        clip.width = clip.height = 96;
+        clip.seconds = 1;
+        const std::string made = make(TestEnv::makeDir("padded") + "/PADDED.MOV", clip, 1);
+        std::string error;
+        EXPECT_TRUE(padMovie(made, 3000000, &error)) << error;
+        return made;
+    }();
+    return path;
+}
+
+// Neither the open nor the plays after it wait for FFmpeg's walk of a crafted "moov": each
+// returns in a fraction of the time the walk takes here, and the file shows and plays all the
+// same. An open replaced before its load ended announces nothing of it.
+TEST_F(RavlixPlayerTest, ACraftedFileNeverHoldsTheCaller) {
+    const QString padded = QString::fromStdString(paddedRecording());
+    const qint64 walkMs = timed([&] { ASSERT_FALSE(FirstFrameReader::read(padded).isNull()); });
+    SCOPED_TRACE("opening the file takes " + std::to_string(walkMs) + " ms here");
+    const qint64 bound = walkMs / 4;
+
+    EXPECT_LT(timed([&] { player->open(padded); }), bound);
+    openAndWait(files().longer);
+    settle(int(walkMs) + 200);
+    EXPECT_EQ(1, probe->count(Kind::VideoChanged)) << "the replaced open was announced";
+    EXPECT_NEAR(4000, player->getDurtion(), 100);
+
+    probe->clear();
+    EXPECT_LT(timed([&] { player->open(padded); }), bound);
+    ASSERT_TRUE(waitFor([&] { return probe->count(Kind::FrameExtracted) > 0; }, 30000));
+    EXPECT_NEAR(1000, player->getDurtion(), 100);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const int frames = probe->count(Kind::FrameUpdated);
+        EXPECT_LT(timed([&] { player->play(); }), bound);
+        ASSERT_TRUE(waitFor([&] { return probe->count(Kind::FrameUpdated) > frames; }, 30000));
+        // A run takes the loaded file with it: the next play loads again.
+        player->stop();
+    }
+    EXPECT_EQ(0, probe->count(Kind::OpenFailed));
+}
+
+// Switching on at once stops the reading of records of the file left: the pool is free again
+// long before that reading would have ended.
+TEST_F(RavlixPlayerTest, ReadingRecordsOfAReplacedOpenStops) {
+    const QString day = QString::fromStdString(files().dayIndex);
+    const qint64 readMs = timed([&] { ASSERT_FALSE(GyroInfoList::read(day).isEmpty()); });
+    SCOPED_TRACE("reading the records takes " + std::to_string(readMs) + " ms here");
+    for (int i = 0; i < 4; ++i) player->open(day);
+    player->open(QString::fromStdString(files().shorter));
+    ASSERT_TRUE(waitFor([&] { return probe->count(Kind::VideoChanged) > 0; }, 30000));
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(int(readMs / 2)));
+    EXPECT_EQ(1, probe->count(Kind::VideoChanged));
+    EXPECT_EQ(1, player->getAllGyroInfo().size());
 }
 
 TEST_F(RavlixPlayerTest, UnshowableFilesFailExactlyOnceAfterTheAnnouncement) {
