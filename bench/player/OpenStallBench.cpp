@@ -73,8 +73,8 @@ void roadOfACraftedRecording(benchmark::State& state) {
     int stills = 0;
     int frames = 0;
     QObject::connect(player, &RavlixPlayer::sigFrameExtracted, [&] { ++stills; });
-    QObject::connect(player, &RavlixPlayer::sigFrameUpdated, player, [&] { ++frames; },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        player, &RavlixPlayer::sigFrameUpdated, player, [&] { ++frames; }, Qt::QueuedConnection);
     for (auto _ : state) {
         LensCircleSearch search;
         bool searched = false;
