@@ -52,18 +52,10 @@ RavlixPlayer::RavlixPlayer(QObject* parent)
     avPlayer->setStartPosition(0);
     avPlayer->audio()->setVolume(1.0);
 
-    // Runs on the emitting thread before the result is queued to the slots,
-    // so each queued result carries the request it answers.
-    auto stamp = [this] {
-        QMutexLocker lock(&mutex);
-        extractionRequests.push_back(frameExtractor->answeredRequest());
-    };
-    connect(frameExtractor, &QtAV::VideoFrameExtractor::frameExtracted, this, stamp,
-            Qt::DirectConnection);
-    connect(frameExtractor, &QtAV::VideoFrameExtractor::error, this, stamp, Qt::DirectConnection);
-    connect(frameExtractor, SIGNAL(frameExtracted(QtAV::VideoFrame)), this,
-            SLOT(extractedFrame(QtAV::VideoFrame)));
-    connect(frameExtractor, SIGNAL(error(QString)), this, SLOT(extractedError(QString)));
+    // Queued: each result carries the request it answers.
+    connect(frameExtractor, &QtAV::VideoFrameExtractor::frameExtracted, this,
+            &RavlixPlayer::extractedFrame);
+    connect(frameExtractor, &QtAV::VideoFrameExtractor::error, this, &RavlixPlayer::extractedError);
     connect(avPlayer, &QtAV::AVPlayer::loaded, this, &RavlixPlayer::playerLoaded);
     connect(avPlayer, &QtAV::AVPlayer::error, this, &RavlixPlayer::playerFailed);
 }
@@ -245,36 +237,27 @@ void RavlixPlayer::deliver(const Report& report) {
     if (report.index >= 0) emit sigGyroInfoUpdated(report.index, report.info);
 }
 
-bool RavlixPlayer::extractionIsCurrent() {
-    QMutexLocker lock(&mutex);
-    if (extractionRequests.empty())
-        return true;  // emitted without the stamp (not by the extractor's thread)
-    const quint64 request = extractionRequests.front();
-    extractionRequests.pop_front();
-    return request >= openRequest;
-}
+bool RavlixPlayer::extractionIsCurrent(quint64 request) const { return request >= openRequest; }
 
-void RavlixPlayer::extractedFrame(QtAV::VideoFrame frame) {
-    if (!extractionIsCurrent()) return;
-    if (firstFrame) {
-        firstFrame = false;
-        QtAV::VideoFrame converted =
-            // A converter of its own: a kept one would hold a frame's buffer in its pool.
-            QtAV::VideoFrameConverter().convert(frame, QtAV::VideoFormat::Format_BGRA32);
-        if (converted.width() == 0 || converted.height() == 0) {
-            LogSystem::e(kTag, "Can not open \"%s\": its first frame is empty",
-                         qUtf8Printable(filePath));
-            emit sigFrameExtracted(frame);
-            emit sigOpenFailed(-1);
-            return;
-        }
+void RavlixPlayer::extractedFrame(QtAV::VideoFrame frame, quint64 request) {
+    if (!extractionIsCurrent(request)) return;
+    // Converted here once; the panels take the packed frame as it is. A converter of its own: a
+    // kept one would hold a frame's buffer in its pool.
+    const QtAV::VideoFrame bgra =
+        QtAV::VideoFrameConverter().convert(frame, QtAV::VideoFormat::Format_BGRA32);
+    if (std::exchange(firstFrame, false) && (bgra.width() == 0 || bgra.height() == 0)) {
+        LogSystem::e(kTag, "Can not open \"%s\": its first frame is empty",
+                     qUtf8Printable(filePath));
+        emit sigFrameExtracted(bgra);
+        emit sigOpenFailed(-1);
+        return;
     }
-    emit sigFrameExtracted(frame);
+    emit sigFrameExtracted(bgra);
     deliver(takeReport(frame.timestamp()));
 }
 
-void RavlixPlayer::extractedError(QString errorMessage) {
-    if (!extractionIsCurrent()) return;
+void RavlixPlayer::extractedError(QString errorMessage, quint64 request) {
+    if (!extractionIsCurrent(request)) return;
     if (!firstFrame) {
         // Logged only: the open has been reported already (its first frame or its failure), and
         // a still frame after a seek that cannot be had leaves the picture as it is.

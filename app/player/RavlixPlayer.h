@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <deque>
 #include <memory>
 
 #include <QMutex>
@@ -68,6 +67,7 @@ class RavlixPlayer : public QtAV::VideoOutput {
   signals:
     void sigVideoChanged();
     void sigOpenFailed(int error);
+    // A still frame, packed BGRA (invalid when it cannot be converted).
     void sigFrameExtracted(QtAV::VideoFrame frame);
     void sigFrameUpdated(QtAV::VideoFrame frame);
     void sigCurrentPositionUpdated(long ms);
@@ -79,8 +79,9 @@ class RavlixPlayer : public QtAV::VideoOutput {
     bool receiveFrame(const QtAV::VideoFrame& frame) override;
 
   private slots:
-    void extractedFrame(QtAV::VideoFrame frame);
-    void extractedError(QString errorMessage);
+    // The extractor's results, each with the request it answers.
+    void extractedFrame(QtAV::VideoFrame frame, quint64 request);
+    void extractedError(QString errorMessage, quint64 request);
 
   private:
     // What a frame reports besides itself, taken under the mutex.
@@ -96,8 +97,8 @@ class RavlixPlayer : public QtAV::VideoOutput {
     Report takeReport(double t);
     // Main thread: emits position and record unless the report is stale.
     void deliver(const Report& report);
-    // Main thread: whether the extractor result being handled belongs to the current open.
-    bool extractionIsCurrent();
+    // Main thread: whether the extractor's answer to `request` belongs to the current open.
+    bool extractionIsCurrent(quint64 request) const;
     // Main thread: reads the records of filePath on the pool for the open numbered `generation`.
     void readRecords(quint64 generation);
     // Main thread: stops the read under way, if any.
@@ -129,8 +130,6 @@ class RavlixPlayer : public QtAV::VideoOutput {
     GyroInfoList gyroInfoList;
     int lastGyroIndex = -1;
     quint64 openGeneration = 0;
-    // Request answered by each extractor emission, in emission order; popped by the slots.
-    std::deque<quint64> extractionRequests;
 
     static RavlixPlayer* current;
 };

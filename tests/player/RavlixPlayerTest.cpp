@@ -24,7 +24,6 @@
 #include "RecordingWriter.h"
 #include "SignalProbe.h"
 #include "TestEnv.h"
-#include "VideoFrameConverter.h"
 
 using namespace recording;
 using EventWait::settle;
@@ -551,8 +550,8 @@ TEST_F(RavlixPlayerTest, StillFrameOfAnEarlierOpenNeverCountsForTheNextOne) {
 
 TEST_F(RavlixPlayerTest, PureRedPlaysAsBgraWithPackedRows) {
     openAndWait(files().red);
-    const QtAV::VideoFrame still = probe->events(Kind::FrameExtracted).front().frame;
-    expectRedBgra(QtAV::VideoFrameConverter().convert(still, QtAV::VideoFormat::Format_BGRA32));
+    // Converted once, by the controller: the panel takes it as it is.
+    expectRedBgra(probe->events(Kind::FrameExtracted).front().frame);
     player->play();
     ASSERT_TRUE(waitFor([&] { return probe->count(Kind::FrameUpdated) > 2; }, 10000));
     player->stop();
