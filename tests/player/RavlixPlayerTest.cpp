@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -350,6 +351,36 @@ TEST_F(RavlixPlayerTest, FramesFromTheVideoThreadGivePositionsAndRecordsOfWholeS
     for (const SignalProbe::Event& e : probe->events(Kind::Gyro))
         EXPECT_EQ(records.at(int(e.value)), e.info);
     EXPECT_NEAR(-0.5, player->currentFrame().timestamp(), 1e-9);
+}
+
+// Time stamps from a file may be absurdly large: the positions reported stop at a day, the bound
+// of the duration, so that the panels' int milliseconds hold them; no record is sent for them.
+TEST_F(RavlixPlayerTest, FrameTimesAboveADayAreBoundedWhereTheyAreReported) {
+    openAndWait(files().trip60);
+    probe->clear();
+    const long dayMs = 24L * 3600 * 1000;
+    const struct {
+        double t;
+        long ms;
+    } cases[] = {
+        {86399.5, dayMs - 500}, {86400.0, dayMs}, {86401.0, dayMs},
+        {4.3e9, dayMs},         {1e300, dayMs},   {std::numeric_limits<double>::infinity(), dayMs},
+    };
+    std::thread videoThread([&] {
+        for (const auto& c : cases) {
+            QtAV::VideoFrame frame(4, 4, QtAV::VideoFormat::Format_BGRA32);
+            frame.setTimestamp(c.t);
+            player->receive(frame);
+        }
+    });
+    videoThread.join();
+    const size_t count = sizeof(cases) / sizeof(cases[0]);
+    ASSERT_TRUE(waitFor([&] { return probe->count(Kind::Position) >= int(count); }, 5000));
+    settle(100);
+    const std::vector<long> positions = probe->values(Kind::Position);
+    ASSERT_EQ(count, positions.size());
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(cases[i].ms, positions[i]) << cases[i].t;
+    EXPECT_EQ(0, probe->count(Kind::Gyro));
 }
 
 TEST_F(RavlixPlayerTest, SeekWhileStoppedGivesTheStillFrameThere) {
