@@ -3,9 +3,13 @@
 // 208 MB), which FFmpeg walks whenever it opens the file. Measured for each step as the longest
 // gap between ticks of a 1 ms timer, from the step's call until its result has arrived:
 // listing (the lens search), clicking (open until the still frame), playing, playing again after
-// a stop, and converting (the conversion job until it ends). Run by hand; one iteration.
+// a stop, and converting (the conversion job until it ends). A second run opens the recording
+// five times in a row, as quick switching among such files does, and measures the memory the
+// process took meanwhile (peak above the start, MB) and the wait of the last open until it was
+// announced. Run by hand; one iteration each.
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -49,6 +53,20 @@ qint64 longestGap(const std::function<void()>& step, const std::function<bool()>
     tick();
     return longest;
 }
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long statusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::stol(line.substr(field.size() + 1));
+    }
+    return 0;
+}
+
+// Starts the peak of the resident set afresh.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 std::string craftedRecording() {
     const std::string path = BenchDir::path() + "/CRAFTED.MOV";
@@ -103,7 +121,33 @@ void roadOfACraftedRecording(benchmark::State& state) {
     RavlixPlayer::deletePlayer(player);
 }
 
+void switchingAmongCraftedRecordings(benchmark::State& state) {
+    const std::string made = craftedRecording();
+    if (made.empty()) {
+        state.SkipWithError("cannot write the recording");
+        return;
+    }
+    const QString path = QString::fromStdString(made);
+    RavlixPlayer* player = RavlixPlayer::newPlayer(nullptr);
+    int announced = 0;
+    QObject::connect(player, &RavlixPlayer::sigVideoChanged, [&] { ++announced; });
+    for (auto _ : state) {
+        const long startKb = statusKb("VmRSS");
+        resetPeakMemory();
+        for (int i = 0; i < 4; ++i) player->open(path);
+        QElapsedTimer wait;
+        wait.start();
+        player->open(path);
+        while (announced == 0 && wait.elapsed() < kStepDeadlineMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        state.counters["last_open_wait_ms"] = double(wait.elapsed());
+        state.counters["memory_mb"] = double(statusKb("VmHWM") - startKb) / 1024;
+    }
+    RavlixPlayer::deletePlayer(player);
+}
+
 BENCHMARK(roadOfACraftedRecording)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(switchingAmongCraftedRecordings)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
