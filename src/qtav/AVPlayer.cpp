@@ -38,18 +38,23 @@ qint64 millisecondsOf(double seconds) {
     return ms > 0 ? qint64(std::min(ms, kMaxMs)) : 0;
 }
 
-// Opens `path` with its sound; null with the reason in *failure when it does not open.
-std::unique_ptr<FFMpegMediaInput> openInput(const QString& path, QString* failure) {
+// Opens `path` with its sound; null with the reason in *failure when it does not open or `stop`
+// (when given) was set meanwhile.
+std::unique_ptr<FFMpegMediaInput> openInput(const QString& path, QString* failure,
+                                            std::shared_ptr<const std::atomic<bool>> stop = {}) {
     auto input = std::make_unique<FFMpegMediaInput>();
+    input->setStopFlag(std::move(stop));
     if (input->open(path.toUtf8().constData(), true) >= 0) return input;
     *failure = QString::fromStdString(input->failure());
     return nullptr;
 }
 
 // A thread that opens one file; `done` is set as its last step, so joining it then is at once.
+// Setting `stop` makes it give up the open.
 struct Loader {
     std::thread thread;
     std::atomic<bool> done{false};
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
 };
 }  // namespace
 
@@ -82,6 +87,10 @@ struct AVPlayer::Private {
     bool playWhenLoaded = false;
     std::list<Loader> loaders;  // started, not yet joined
 
+    // Stops the loading threads: their results are superseded.
+    void stopLoaders() {
+        for (Loader& loader : loaders) *loader.stop = true;
+    }
     // Joins the loading threads that have ended, or all of them.
     void joinLoaders(bool all) {
         for (auto it = loaders.begin(); it != loaders.end();) {
@@ -120,7 +129,7 @@ AVPlayer::AVPlayer(QObject* parent) : QObject(parent), d(new Private) {
 
 AVPlayer::~AVPlayer() {
     d->session.reset();
-    // A crafted file holds its loading thread until the open is through.
+    d->stopLoaders();
     d->joinLoaders(true);
 }
 
@@ -141,8 +150,7 @@ void AVPlayer::setFile(const QString& path) {
     d->input.reset();
     d->path = path;
     d->durationMs = 0;
-    ++d->loadNumber;
-    d->loading = false;
+    supersedeLoads();
 }
 
 QString AVPlayer::file() const { return d->path; }
@@ -150,8 +158,7 @@ QString AVPlayer::file() const { return d->path; }
 bool AVPlayer::load() {
     stop();
     d->input.reset();
-    ++d->loadNumber;
-    d->loading = false;
+    supersedeLoads();
     d->background = false;
     QString failure;
     std::unique_ptr<FFMpegMediaInput> input = openInput(d->path, &failure);
@@ -161,20 +168,28 @@ bool AVPlayer::load() {
 void AVPlayer::loadInBackground() {
     stop();
     d->input.reset();
-    d->joinLoaders(false);
-    const int number = ++d->loadNumber;
+    supersedeLoads();
+    const int number = d->loadNumber;
     d->loading = true;
     d->background = true;
     d->loaders.emplace_back();
     Loader& loader = d->loaders.back();
-    loader.thread = std::thread([this, number, path = d->path, &done = loader.done] {
+    loader.thread = std::thread([this, number, path = d->path, &done = loader.done,
+                                 stop = std::shared_ptr<const std::atomic<bool>>(loader.stop)] {
         auto opened = std::make_shared<Opened>();
-        opened->input = openInput(path, &opened->failure);
+        opened->input = openInput(path, &opened->failure, stop);
         QMetaObject::invokeMethod(
             this, [this, number, opened] { backgroundLoaded(number, opened); },
             Qt::QueuedConnection);
         done = true;
     });
+}
+
+void AVPlayer::supersedeLoads() {
+    ++d->loadNumber;
+    d->loading = false;
+    d->stopLoaders();
+    d->joinLoaders(false);
 }
 
 void AVPlayer::backgroundLoaded(int number, const std::shared_ptr<Opened>& opened) {

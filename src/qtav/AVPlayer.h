@@ -53,8 +53,9 @@ class AVPlayer : public QObject {
     bool load();
     // Stops, then opens the file and its streams on a loading thread of the player and returns
     // at once; loaded() or error() follow from the event loop. A later setFile() with another
-    // file, load() or loadInBackground() supersedes it: its result is dropped. Opening a crafted
-    // file can take seconds, which the calling thread does not wait for.
+    // file, load() or loadInBackground() supersedes it: its open is given up and its result
+    // dropped. Opening a crafted file can take seconds, which the calling thread does not wait
+    // for.
     void loadInBackground();
     bool isLoaded() const;
     // True from loadInBackground() until its result has been taken.
@@ -123,6 +124,8 @@ class AVPlayer : public QObject {
     struct Opened;
     struct Private;
 
+    // Drops the result of the loads under way and stops their threads.
+    void supersedeLoads();
     // Takes the result of opening the file: keeps the input, or reports the failure.
     bool adopt(std::unique_ptr<FFMpegMediaInput> input, const QString& failure);
     // The result of background load `number`, on the player's thread.

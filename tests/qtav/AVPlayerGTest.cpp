@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -179,7 +180,8 @@ qint64 timed(Work work) {
 
 // A crafted "moov" holding millions of unknown boxes takes FFmpeg long to open. A background load
 // returns in a fraction of that; of two, only the later reports; a play() meanwhile starts once
-// it has loaded; and play() after stop() loads in the background again.
+// it has loaded; play() after stop() loads in the background again; and a load superseded or
+// left by its player is given up.
 TEST_F(AVPlayerTest, BackgroundLoadsReturnAtOnceAndOnlyTheLatestReports) {
     const QString padded = QtavFixture::make("padded", {1.0, 30, true, true});
     ASSERT_FALSE(padded.isEmpty());
@@ -212,6 +214,13 @@ TEST_F(AVPlayerTest, BackgroundLoadsReturnAtOnceAndOnlyTheLatestReports) {
     EXPECT_LT(timed([&] { player.play(); }), bound);
     ASSERT_TRUE(waitFor([&] { return recorder.count() > shown; }, 30000));
     EXPECT_EQ(2, loaded.count());
+
+    // A player going while it loads gives the open up instead of waiting for it.
+    auto going = std::make_unique<AVPlayer>();
+    going->setFile(padded);
+    going->loadInBackground();
+    settle(50);
+    EXPECT_LT(timed([&] { going.reset(); }), bound);
 }
 
 TEST_F(AVPlayerTest, PlayDeliversFramesInOrderAtRealTimeRate) {
