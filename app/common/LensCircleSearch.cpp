@@ -38,12 +38,15 @@ LensCircleSearch::LensCircleSearch(QObject* parent)
     : LensCircleSearch(FirstFrameReader::halfSize, parent) {}
 
 LensCircleSearch::~LensCircleSearch() {
+    if (chainStop) *chainStop = true;
     joinAll(readings, this);
     joinAll(tasks, this);
 }
 
 void LensCircleSearch::start(const QStringList& paths) {
     ++chain;
+    if (chainStop) *chainStop = true;
+    chainStop = std::make_shared<std::atomic<bool>>(false);
     candidates = paths;
     current = nullptr;
     examineNext();
@@ -57,7 +60,10 @@ void LensCircleSearch::examineNext() {
     const QString path = candidates.takeFirst();
     // Written by the reading thread before it finishes, read here after.
     auto image = std::make_shared<QImage>();
-    QThread* reading = QThread::create([read = reader, path, image] { *image = read(path); });
+    QThread* reading = QThread::create(
+        [read = reader, path, image, stop = std::shared_ptr<const std::atomic<bool>>(chainStop)] {
+            *image = read(path, stop);
+        });
     readings.emplace_back(reading);
     connect(reading, &QThread::finished, this, [this, reading, chain = chain, path, image] {
         frameRead(reading, chain, path, *image);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,14 +21,17 @@ class CircleCheckTask;
 // 3. its result judged by the acceptance rule: accepted, the chain ends with the circle;
 //    refused, or no frame, the next candidate; none left, the chain ends without a circle.
 //
-// A new start() supersedes a chain under way: its running read or task is left to end and its
-// result is dropped. Reads and tasks still running when the search goes are joined. Main thread.
+// A new start() supersedes a chain under way: its running read is stopped, its running task is
+// left to end, and their results are dropped. Reads and tasks still running when the search goes
+// are stopped or left to end, and joined. Main thread.
 class LensCircleSearch : public QObject {
     Q_OBJECT
 
   public:
-    // The examined image of a candidate, null when it has none. Called on a reading thread.
-    using FrameReader = std::function<QImage(const QString& path)>;
+    // The examined image of a candidate, null when it has none. Called on a reading thread; once
+    // `stop` is set the image is not wanted any more.
+    using FrameReader =
+        std::function<QImage(const QString& path, std::shared_ptr<const std::atomic<bool>> stop)>;
 
     explicit LensCircleSearch(FrameReader reader, QObject* parent = nullptr);
     // The first frame of each candidate at half size.
@@ -52,6 +56,7 @@ class LensCircleSearch : public QObject {
 
     FrameReader reader;
     int chain = 0;                                        // counts start() calls
+    std::shared_ptr<std::atomic<bool>> chainStop;         // set once the chain is superseded
     QStringList candidates;                               // the chain's, not yet examined, in order
     CircleCheckTask* current = nullptr;                   // the chain's running task, or none
     std::vector<std::unique_ptr<QThread>> readings;       // started, not yet reported
