@@ -43,7 +43,7 @@ class RavlixPlayer : public QtAV::VideoOutput {
     // replaced by a later one before that announces nothing, and its reading of records is
     // stopped. Failures arrive later as sigOpenFailed(-1).
     void open(QString path);
-    // Resumes when paused, starts when stopped, nothing while playing.
+    // Resumes when paused, starts when stopped (once the file is loaded), nothing while playing.
     void play();
     // Pauses only while playing (or while a play waits for the file to load).
     void pause();
