@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,11 +38,22 @@ namespace {
 class ProbedList : public FileListView {
   public:
     using FileListView::changeDir;
+    // On the search's reading threads.
     QImage getVideoImage(QString path) override {
-        reads << path;
+        {
+            QMutexLocker hold(&lock);
+            paths << path;
+        }
         return FileListView::getVideoImage(path);
     }
-    QStringList reads;
+    QStringList reads() {
+        QMutexLocker hold(&lock);
+        return paths;
+    }
+
+  private:
+    QMutex lock;
+    QStringList paths;  // guarded by lock
 };
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -192,9 +205,9 @@ TEST_F(FileListViewTest, FiveFrameReadsWhenNoCircleIsAcceptable) {
     const std::string dir = TestEnv::makeDir("six");
     for (int i = 1; i <= 6; ++i) clip(dir + "/CLIP" + std::to_string(i) + ".MOV", 64);
     list(dir);
-    ASSERT_EQ(view.reads.size(), 5);
+    ASSERT_EQ(view.reads().size(), 5);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(view.reads[i], q(dir) + QString("/CLIP%1.MOV").arg(i + 1));
+        EXPECT_EQ(view.reads()[i], q(dir) + QString("/CLIP%1.MOV").arg(i + 1));
     EXPECT_EQ(sigs.circles, (std::vector<std::vector<int>>{{-1, 0, 0, 0}}));
 }
 
@@ -204,7 +217,7 @@ TEST_F(FileListViewTest, CircleOfTheFirstAcceptableFileInFullFramePixels) {
     fixtures::clip(dir + "/B_LENS.MOV", 960, true);
     clip(dir + "/C_GREY.MOV", 64);
     list(dir);
-    EXPECT_EQ(view.reads.size(), 2);
+    EXPECT_EQ(view.reads().size(), 2);
     ASSERT_EQ(sigs.circles.size(), 1u);
     const std::vector<int>& c = sigs.circles[0];
     EXPECT_EQ(c[0], 0);
@@ -231,7 +244,7 @@ TEST_F(FileListViewTest, BrokenFilesAreListedWithoutDuration) {
     QApplication::processEvents();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(duration(rows[i]), "00 : 00") << nameOf(rows[i]).toStdString();
-    EXPECT_EQ(view.reads.size(), 4);
+    EXPECT_EQ(view.reads().size(), 4);
 }
 
 TEST_F(FileListViewTest, FolderGoneBeforeItsNamesArriveGivesTheEmptyState) {

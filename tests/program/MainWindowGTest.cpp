@@ -87,6 +87,9 @@ class MainWindowTest : public ::testing::Test {
         FontStyle::init();
         previous = qInstallMessageHandler(recordWarnings);
         window = std::make_unique<MainWindow>();
+        // Connected before any event is handled: the map page may load within the settling.
+        QObject::connect(window->findChild<QWebEngineView*>(), &QWebEngineView::loadFinished,
+                         [this] { mapLoaded = true; });
         window->show();
         EventWait::settle(200);
     }
@@ -112,6 +115,7 @@ class MainWindowTest : public ::testing::Test {
 
     QtMessageHandler previous = nullptr;
     std::unique_ptr<MainWindow> window;
+    bool mapLoaded = false;
 };
 
 TEST_F(MainWindowTest, FormSizesAndTitle) {
@@ -302,10 +306,8 @@ QVariant pageValue(QWebEngineView* web, const QString& script) {
 TEST_F(MainWindowTest, FolderChangeLeavesEveryPanelWithoutAFile) {
     auto* info = window->findChild<InfoView*>();
     auto* web = window->findChild<QWebEngineView*>();
-    bool loaded = false;
-    QObject::connect(web, &QWebEngineView::loadFinished, [&] { loaded = true; });
     waitForRows(3);
-    ASSERT_TRUE(EventWait::waitFor([&] { return loaded; }, 15000));
+    ASSERT_TRUE(EventWait::waitFor([&] { return mapLoaded; }, 15000));
     QTest::mouseClick(rows().first(), Qt::LeftButton);
     ASSERT_TRUE(EventWait::waitFor(
         [] { return !RavlixPlayer::currentPlayer()->getAllGyroInfo().isEmpty(); }, 10000));

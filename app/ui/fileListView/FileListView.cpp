@@ -39,7 +39,9 @@ const int kRowBatch = 24;
 FileListView::FileListView(QWidget* parent)
     : QWidget(parent),
       rowTimer(new QTimer(this)),
-      circleSearch([this](const QString& path) { return getVideoImage(path); }) {
+      circleSearch([this](const QString& path, std::shared_ptr<const std::atomic<bool>>) {
+          return getVideoImage(path);
+      }) {
     initFileListResources();
     ui.setupUi(this);
     rowTimer->setSingleShot(true);

@@ -35,7 +35,8 @@ class FileListView : public QWidget {
 
     // Lists the folder stored under "LAST_DIR_PATH", if any. Called once, after the wiring.
     void init();
-    // The first video frame of `path` at half size, or a null image. Main thread.
+    // The first video frame of `path` at half size, or a null image. Called on a reading thread
+    // of the lens-circle search.
     virtual QImage getVideoImage(QString path);
     void resizeContent();
 
