@@ -483,3 +483,20 @@ TEST_F(FileListViewTest, SaveButtonLooksDisabledWithoutAFile) {
     ASSERT_TRUE(QMetaObject::invokeMethod(&view, "videoError", Q_ARG(int, -2)));
     EXPECT_TRUE(shows("disabled"));
 }
+
+// The list's scroll bar keeps its size in logical pixels under a screen scale factor (this test
+// also runs with QT_SCREEN_SCALE_FACTORS=2): its width, and the arrow of its top button, found
+// in a grab as the dark pixels on the light button.
+TEST_F(FileListViewTest, ScrollBarKeepsItsSizeAtAnyScale) {
+    QScrollBar* bar = view.findChild<QScrollArea*>("scrollArea")->verticalScrollBar();
+    QApplication::processEvents();
+    const QImage shot = bar->grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    QRect arrow;
+    for (int y = 0; y < int(bar->width() * scale); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 110) arrow |= QRect(x, y, 1, 1);
+    EXPECT_EQ(bar->width(), 14);
+    EXPECT_GE(arrow.width() / scale, 5) << arrow.width() << " pixels at " << scale;
+    EXPECT_GE(arrow.height() / scale, 3) << arrow.height() << " pixels at " << scale;
+}

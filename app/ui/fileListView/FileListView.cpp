@@ -20,6 +20,7 @@
 #include "FontStyle.h"
 #include "RavlixPlayer.h"
 #include "ScanDirTask.h"
+#include "StandardDpiStyle.h"
 
 static void initFileListResources() { RV_INIT_RESOURCE_ONCE(fileListView); }
 
@@ -49,6 +50,12 @@ FileListView::FileListView(QWidget* parent)
     trackMouse();
     ui.headerWidget->attach(this, ui.scrollArea, {ui.widget_2, ui.widget_3, ui.widget_4},
                             {ui.line, ui.line_2, ui.line_3});
+    for (QScrollBar* bar :
+         {ui.scrollArea->verticalScrollBar(), ui.scrollArea->horizontalScrollBar()}) {
+        auto* style = new StandardDpiStyle;
+        style->setParent(bar);
+        bar->setStyle(style);
+    }
     connectAll();
     ui.btnYouTube->hide();
 }
