@@ -129,11 +129,13 @@ double streamLength(const QString& path, AVMediaType type) {
         FFMpegBasicSupport::streamSeconds(FFMpegBasicSupport::firstStream(input.get(), type)));
 }
 
-// The container's duration in seconds when the header alone settles the media length, else
-// kUnsettled: only a regular file (anything else may block the read, and the decoder refuses
-// it), a stated duration, every video stream with a stated size within PictureLimits, and a
-// video stream with a decoder.
+// The answer of statedMediaSeconds when the header alone does not settle the media length.
 constexpr double kUnsettled = -1;
+
+// The container's duration in seconds when the header alone settles the media length: only a
+// regular file (anything else may block the read, and the decoder refuses it), a stated
+// duration, every video stream with a stated size within PictureLimits, and a video stream with
+// a decoder. Else kUnsettled.
 double statedMediaSeconds(const QString& path) {
     if (!QFileInfo(path).isFile()) return kUnsettled;
     AVFormatContext* raw = nullptr;
