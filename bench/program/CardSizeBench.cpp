@@ -5,6 +5,9 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_program_card
 //
+// RV_CARD_RUNS (default 3) sets the iterations; the program's memory varies by some 30 MiB from
+// run to run, so comparisons want more.
+//
 // Counters (medians over the runs): idle_mib and click_mib (resident memory of the program's
 // own process), first_frame_ms (click once idle, to the picture), busy_first_frame_ms (click as
 // soon as the rows show, to the picture), listing_cpu_s (processor time until idle).
@@ -155,7 +158,7 @@ BENCHMARK(BM_CardOfRecordings)
     ->Arg(20)
     ->Arg(1000)
     ->Arg(3000)
-    ->Iterations(3)
+    ->Iterations(BenchStats::envInt("RV_CARD_RUNS", 3))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
