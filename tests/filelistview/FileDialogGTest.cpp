@@ -13,6 +13,7 @@
 #include <QSortFilterProxyModel>
 #include <QTest>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include "CustomFileModel.h"
 #include "EventWait.h"
@@ -211,6 +212,13 @@ TEST(FileDialog, RowUnderThePointerStaysWhenTheTreeCannotScrollUp) {
             << tree.indexAt(under).data().toString().toStdString() << " instead of b104";
         EXPECT_EQ(tree.topGap() > 0, step.gap) << tree.topGap();
     }
+    // The user's own scroll takes the space away.
+    QDir().rmdir(q(root + "/b102"));
+    ASSERT_TRUE(EventWait::waitFor([&] { return tree.topGap() > 0; }, 10000));
+    QWheelEvent wheel(aim, tree.viewport()->mapToGlobal(aim), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(tree.viewport(), &wheel);
+    EXPECT_EQ(tree.topGap(), 0);
 }
 
 TEST(FileDialog, OkReportsThePathThenCloses) {

@@ -18,6 +18,7 @@ FolderTreeScroll::FolderTreeScroll(FolderTreeView* tree, QFileSystemModel* model
     tree->viewport()->setMouseTracking(true);
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
+    // The user's scroll, by the bar or the wheel, takes the empty space above the rows away.
     connect(tree->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
         this->tree->setTopGap(0);
         userInput();
@@ -32,12 +33,9 @@ FolderTreeScroll::FolderTreeScroll(FolderTreeView* tree, QFileSystemModel* model
 
 bool FolderTreeScroll::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
-        case QEvent::Wheel:
-            tree->setTopGap(0);
-            userInput();
-            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
         case QEvent::KeyPress:
             userInput();
             break;
