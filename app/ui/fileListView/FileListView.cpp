@@ -202,7 +202,7 @@ void FileListView::changeSelectFile(FileListItemView* view) {
     }
     selected = view;
     for (FileListItemView* row : rows) {
-        if (row != view) row->setViewSelect(false);
+        if (row != view && row->isViewSelected()) row->setViewSelect(false);
     }
     scrollToRow(view);
     emit sigChangeFile(view->getPath());
