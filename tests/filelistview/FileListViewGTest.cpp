@@ -2,6 +2,7 @@
 // and vanished folder states, the circle chain over at most five files, broken files,
 // selection with wrap, the hidden upload button, column dragging, and what it draws.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -162,7 +163,11 @@ TEST_F(FileListViewTest, LargeFolderRowsArriveInOrderAndANewListingDropsTheRest)
     clip(two + "/X.MOV", 64);
     clip(two + "/Y.MOV", 64);
     list(many);
-    EXPECT_EQ(view.findChild<QWidget*>("scrollAreaContents")->height(), 28 + 24 * count);
+    // All rows, and below them less than a row more, so that the scroll range ends on a row.
+    const int height = view.findChild<QWidget*>("scrollAreaContents")->height();
+    EXPECT_GE(height, 28 + 24 * count);
+    EXPECT_LT(height, 28 + 24 * count + 24);
+    EXPECT_EQ(view.findChild<QScrollArea*>("scrollArea")->verticalScrollBar()->maximum() % 24, 0);
     ASSERT_TRUE(waitFor([&] { return int(rowsOf(&view).size()) == count; }, 10000));
     const auto rows = rowsOf(&view);
     for (int i = 0; i < count; ++i) {
@@ -314,11 +319,55 @@ TEST_F(FileListViewTest, SteppedRowIsScrolledIntoView) {
     EXPECT_EQ(vertical->value(), 0);
     view.changePrevFile();  // wraps to the last row
     const int hb = horizontal->minimum() < horizontal->maximum() ? horizontal->height() : 0;
-    EXPECT_EQ(vertical->value(), 28 + 24 * 9 + 24 - area->height() + hb);
+    // Scrolled by whole rows, the last one shown in full.
+    const int shortOf = 28 + 24 * 9 + 24 - area->height() + hb;
+    EXPECT_EQ(vertical->value() % 24, 0);
+    EXPECT_GE(vertical->value(), shortOf);
+    EXPECT_LT(vertical->value(), shortOf + 24);
     // The header band follows the scrolled value.
     EXPECT_EQ(view.findChild<QWidget*>("headerWidget")->y(), vertical->value());
     view.changeNextFile();
     EXPECT_EQ(vertical->value(), 0);
+}
+
+// A row scrolled into view from below leaves no row half under the header: the rows' borders
+// below the header's line lie a whole row apart from it, in a grab of the list.
+TEST_F(FileListViewTest, RowsScrolledIntoViewStartUnderTheHeader) {
+    const std::string dir = TestEnv::makeDir("aligned");
+    for (int i = 0; i < 10; ++i) clip(dir + "/R" + std::to_string(i) + ".MOV", 64);
+    list(dir);
+    const auto rows = rowsOf(&view);
+    auto* area = view.findChild<QScrollArea*>("scrollArea");
+    // Heights of the grey lines in the name column of the visible list, from its top.
+    auto borderLines = [&] {
+        QApplication::processEvents();
+        const QImage shot = area->viewport()->grab().toImage();
+        std::vector<int> lines;
+        for (int y = 0; y < shot.height(); ++y) {
+            const QColor c(shot.pixel(120, y));
+            if (std::abs(c.red() - 153) < 12 && c.red() == c.green() && c.green() == c.blue())
+                lines.push_back(y);
+        }
+        return lines;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } cases[] = {
+        {"the partly shown row below pressed", [&] { press(rows[6], QPoint(5, 5)); }},
+        {"a step from the first row to the last", [&] { view.changePrevFile(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        press(rows[0], QPoint(5, 5));
+        ASSERT_EQ(area->verticalScrollBar()->value(), 0);
+        c.step();
+        ASSERT_GT(area->verticalScrollBar()->value(), 0);
+        const std::vector<int> lines = borderLines();
+        ASSERT_GE(lines.size(), 6u);
+        EXPECT_EQ(lines[0], 27);  // the header's
+        for (int y : lines) EXPECT_EQ((y - 27) % 24, 0) << y;
+    }
 }
 
 TEST_F(FileListViewTest, SingleRowStepIsACheck) {
@@ -446,4 +495,21 @@ TEST_F(FileListViewTest, SaveButtonLooksDisabledWithoutAFile) {
     EXPECT_TRUE(shows("white"));
     ASSERT_TRUE(QMetaObject::invokeMethod(&view, "videoError", Q_ARG(int, -2)));
     EXPECT_TRUE(shows("disabled"));
+}
+
+// The list's scroll bar keeps its size in logical pixels under a screen scale factor (this test
+// also runs with QT_SCREEN_SCALE_FACTORS=2): its width, and the arrow of its top button, found
+// in a grab as the dark pixels on the light button.
+TEST_F(FileListViewTest, ScrollBarKeepsItsSizeAtAnyScale) {
+    QScrollBar* bar = view.findChild<QScrollArea*>("scrollArea")->verticalScrollBar();
+    QApplication::processEvents();
+    const QImage shot = bar->grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    QRect arrow;
+    for (int y = 0; y < int(bar->width() * scale); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 110) arrow |= QRect(x, y, 1, 1);
+    EXPECT_EQ(bar->width(), 14);
+    EXPECT_GE(arrow.width() / scale, 5) << arrow.width() << " pixels at " << scale;
+    EXPECT_GE(arrow.height() / scale, 3) << arrow.height() << " pixels at " << scale;
 }
