@@ -7,7 +7,10 @@
 // 4. the frame is sampled there.
 out vec4 fragColor;
 
+in vec2 texCoordOut;
+
 vec2 viewTexCoord();
+vec3 viewSpherePoint();
 
 uniform sampler2D samplerA;
 uniform float srcAWidth;
@@ -19,17 +22,23 @@ uniform mat3 rotationMatrixA;
 uniform bool isPanoramaView;
 uniform bool isHalfView;
 uniform bool isQuarterView;
+uniform bool isSphere;
 
 // VIEW_MODE, when defined before this (1 panorama, 2 2in1, 3 4in1, any other value the angle
-// mode), fixes the mode at compile time; else the three flags choose it.
+// mode), fixes the mode at compile time, and with it the way of drawing: the angle mode on the
+// sphere, the others flat. Else the three flags choose the mode and isSphere the way. A software
+// renderer runs both sides of a branch on a uniform, so only constants keep one mode from paying
+// for another's steps.
 #ifdef VIEW_MODE
 const bool panoramaView = VIEW_MODE == 1;
 const bool halfView = VIEW_MODE == 2;
 const bool quarterView = VIEW_MODE == 3;
+const bool onSphere = !panoramaView && !halfView && !quarterView;
 #else
 #define panoramaView isPanoramaView
 #define halfView isHalfView
 #define quarterView isQuarterView
+#define onSphere isSphere
 #endif
 
 const float PI = 3.1415926;
@@ -62,13 +71,17 @@ float _cos(float a)
 // offsets are flipped onto the frame (x up the rows, y along the columns). Here the arcsine and
 // cosine go in steps, the texture is sampled bilinearly and clamped to the frame, and no edge
 // rule applies: the angle mode alone blackens directions beyond the circle.
-vec3 lensDirection(float phi, float theta)
+vec3 toLens(vec3 d)
 {
-    vec3 d = vec3(cos(phi) * cos(theta), -cos(phi) * sin(theta), sin(phi));
     vec3 r;
     for (int i = 0; i < 3; ++i)
         r[i] = dot(rotationMatrixA[i], d);
     return r;
+}
+
+vec3 lensDirection(float phi, float theta)
+{
+    return toLens(vec3(cos(phi) * cos(theta), -cos(phi) * sin(theta), sin(phi)));
 }
 
 vec4 sampleLens(vec3 r, float lambda)
@@ -88,13 +101,23 @@ vec4 lookup(float phi, float theta)
     return sampleLens(r, _asin(r.z));
 }
 
-vec4 getTextureColorOnAngle(float phi, float theta)
+vec4 getTextureColorOnAngle(vec3 r)
 {
-    vec3 r = lensDirection(phi, theta);
     float lambda = _asin(r.z);
     if (lambda < (90.0 - COVERED_ANGLE / 2.0) * PI / 180.0)
         return vec4(0.0, 0.0, 0.0, 1.0);
     return sampleLens(r, lambda);
+}
+
+// The angle mode's lens direction. On the sphere it comes straight from the sphere point s:
+// the direction of the latitude and longitude that s's (u, v) stands for is (s.z, s.x, s.y), so
+// the arctangent, arccosine, sines and cosines of the way through (u, v) cancel out.
+vec3 angleLensDirection()
+{
+    if (onSphere)
+        return toLens(viewSpherePoint().zxy);
+    vec2 uv = viewTexCoord();
+    return lensDirection(PI / 2.0 - PI * uv.y, 2.0 * PI * uv.x);
 }
 
 vec4 getTextureColorOnPanorama(float phi, float theta)
@@ -140,7 +163,11 @@ vec4 getTextureColorOnQuarter(float phi, float theta)
 
 void main()
 {
-    vec2 uv = viewTexCoord();
+    if (!panoramaView && !halfView && !quarterView) {
+        fragColor = getTextureColorOnAngle(angleLensDirection());
+        return;
+    }
+    vec2 uv = onSphere ? viewTexCoord() : texCoordOut;
     float u = uv.x;
     float v = uv.y;
     float phi = PI / 2.0 - PI * v;
@@ -152,9 +179,7 @@ void main()
     else if (halfView)
         fragColor = onRowDivider ? vec4(255.0, 255.0, 255.0, 1.0)
                                  : getTextureColorOnHalf(phi, theta);
-    else if (quarterView)
+    else
         fragColor = onRowDivider || onColumnDivider ? vec4(255.0, 255.0, 255.0, 1.0)
                                                     : getTextureColorOnQuarter(phi, theta);
-    else
-        fragColor = getTextureColorOnAngle(phi, theta);
 }
