@@ -43,26 +43,22 @@ const bool onSphere = !panoramaView && !halfView && !quarterView;
 
 const float PI = 3.1415926;
 const float HALF_PI = 1.5707963;
-const float APPROX_HALF_PI = 1.5707;
 const float COVERED_ANGLE = 210.0;
-const float RHO = PI * (COVERED_ANGLE / 2.0) / 180.0;
 const float BAND_HEIGHT = PI * 75.0 / 180.0;
 const float APPROX_STEPS = 3840.0;
 const float DIVIDER_HALF_WIDTH = PI / 180.0 / 10.0;
 
-// asin in steps of 1/3840, rounded to the nearest step, saturating at the right angle.
-float _asin(float s)
-{
-    float n = floor(APPROX_STEPS * abs(s) + 0.5);
-    float a = n >= APPROX_STEPS ? APPROX_HALF_PI : asin(n / APPROX_STEPS);
-    return s < 0.0 ? -a : a;
-}
+// The lens steps (unit 1): texel 3840 + n of the single row holds, for a direction whose height
+// along the lens axis rounds to n / 3840, its elevation (the arcsine of n / 3840, saturating at
+// 1.5707) and its distance from the lens centre per pixel of lens radius ((90 degrees - the
+// elevation) / the elevation's cosine in steps of 1/3840 of a right angle / rho; 1 / rho where
+// that cosine is below 0.01).
+uniform sampler2D lensTable;
 
-// cos in steps of 1/3840 of a right angle, rounded to the nearest step, 0 beyond it.
-float _cos(float a)
+vec2 lensStep(float height)
 {
-    float n = floor(abs(a) * (APPROX_STEPS / APPROX_HALF_PI) + 0.5);
-    return n >= APPROX_STEPS ? 0.0 : cos(n * APPROX_HALF_PI / APPROX_STEPS);
+    float n = min(floor(APPROX_STEPS * abs(height) + 0.5), APPROX_STEPS);
+    return texelFetch(lensTable, ivec2(int(APPROX_STEPS + sign(height) * n), 0), 0).rg;
 }
 
 // The lens model is the one the processor-side dewarps share (fisheyeLensDirection and
@@ -84,10 +80,9 @@ vec3 lensDirection(float phi, float theta)
     return toLens(vec3(cos(phi) * cos(theta), -cos(phi) * sin(theta), sin(phi)));
 }
 
-vec4 sampleLens(vec3 r, float lambda)
+vec4 sampleLens(vec3 r, float distance)
 {
-    float c = _cos(lambda);
-    float k = c < 0.01 ? srcARadius / RHO : (HALF_PI - lambda) / c * srcARadius / RHO;
+    float k = distance * srcARadius;
     float offsetX = k * r.x;
     float offsetY = k * r.y;
     vec2 at = vec2((srcACenterX + offsetY + 0.5) / srcAWidth,
@@ -98,15 +93,15 @@ vec4 sampleLens(vec3 r, float lambda)
 vec4 lookup(float phi, float theta)
 {
     vec3 r = lensDirection(phi, theta);
-    return sampleLens(r, _asin(r.z));
+    return sampleLens(r, lensStep(r.z).y);
 }
 
 vec4 getTextureColorOnAngle(vec3 r)
 {
-    float lambda = _asin(r.z);
-    if (lambda < (90.0 - COVERED_ANGLE / 2.0) * PI / 180.0)
+    vec2 lens = lensStep(r.z);
+    if (lens.x < (90.0 - COVERED_ANGLE / 2.0) * PI / 180.0)
         return vec4(0.0, 0.0, 0.0, 1.0);
-    return sampleLens(r, lambda);
+    return sampleLens(r, lens.y);
 }
 
 // The angle mode's lens direction. On the sphere it comes straight from the sphere point s:
