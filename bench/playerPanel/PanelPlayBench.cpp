@@ -14,6 +14,8 @@
 //   to the same cores by pinning the benchmark, which ffplay inherits:
 //   taskset -c 0 xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_player_panel
 //   --benchmark_filter=Peer (rounds: RV_PEER_ROUNDS, default 2).
+// - BM_PlayFullScreen: per dewarped mode, the panel at the size of a 1920x1080 screen, as in
+//   full screen, plays the recording from its start for its length; shown_fps as above.
 // Run under a display, e.g.
 // xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_player_panel
 #include <sys/resource.h>
@@ -230,6 +232,23 @@ double oursShownFps(Panel& p) {
     settle(kClipSeconds * 1000);
     return shown.count / double(kClipSeconds);
 }
+
+void BM_PlayFullScreen(benchmark::State& state) {
+    Panel& p = panel();
+    if (p.player->getFilePath() != clip()) p.open(clip());
+    p.view->resize(1920, 1080);
+    p.view->setPlaybackMode(PLAYBACK_MODE(state.range(0)));
+    settle(300);
+    for (auto _ : state) state.counters["shown_fps"] = oursShownFps(p);
+    QMetaObject::invokeMethod(p.view.get(), "btnStopClicked");
+    p.view->resize(1280, 636);
+}
+BENCHMARK(BM_PlayFullScreen)
+    ->ArgName("mode")
+    ->DenseRange(1, 4)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PlayBesidePeer(benchmark::State& state) {
     Panel& p = panel();
