@@ -10,20 +10,11 @@
 #include <QImageWriter>
 #include <QTemporaryFile>
 
+#include "SuggestedName.h"
+
 namespace {
 
-// The longest file name, in bytes, that the file systems we write to take.
-const int kNameMax = 255;
 const char* const kNameEnd = "_snapshot";
-
-// `base` less whole characters from its end until it takes at most `bytes` bytes on disk.
-QString cutToBytes(QString base, int bytes) {
-    while (QFile::encodeName(base).size() > bytes) {
-        const bool pair = base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate();
-        base.chop(pair ? 2 : 1);
-    }
-    return base;
-}
 
 QByteArray formatOf(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -70,8 +61,7 @@ bool replaceWith(const QByteArray& bytes, const QString& path) {
 const char* const SnapshotFile::kSuffix = "jpg";
 
 QString SnapshotFile::suggestedPath(const QString& folder, const QString& recording) {
-    const int room = kNameMax - int(qstrlen(kNameEnd)) - 1 - int(qstrlen(kSuffix));
-    return folder + "/" + cutToBytes(QFileInfo(recording).baseName(), room) + kNameEnd;
+    return suggestedName(folder, recording, kNameEnd, QString(".") + kSuffix);
 }
 
 bool SnapshotFile::save(const QImage& image, const QString& path) {

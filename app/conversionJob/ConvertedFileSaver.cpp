@@ -6,13 +6,12 @@
 #include <QFileInfo>
 
 #include "ExportFolder.h"
+#include "SuggestedName.h"
 
 namespace {
 
-QString withMp4Suffix(const QString& path) {
-    if (QFileInfo(path).suffix().compare("mp4", Qt::CaseInsensitive) == 0) return path;
-    return path + ".mp4";
-}
+// Written beside the target until it takes the target's name.
+const char* const kPartEnd = ".part";
 
 bool sameFile(const QString& a, const QString& b) {
     const QFileInfo left(a), right(b);
@@ -37,15 +36,18 @@ bool replaceBy(const QString& partial, const QString& target) {
 ConvertedFileSaver::Result ConvertedFileSaver::save(const QString& converted,
                                                     const QString& chosen) {
     if (converted.isEmpty() || !QFile::exists(converted)) return Failed;
-    const QString target = withMp4Suffix(chosen);
+    const QString& target = chosen;
     if (sameFile(target, converted)) return SameFile;
-    const QString partial = target + ".part";
+    const QString partial = target + kPartEnd;
     QFile::remove(partial);
     if (!QFile::copy(converted, partial) || !replaceBy(partial, target)) return Failed;
     QFile::remove(converted);
     return Saved;
 }
 
+const char* const ConvertedFileSaver::kSuffix = "mp4";
+
 QString ConvertedFileSaver::suggestedFile(const QString& playing) {
-    return ExportFolder::start() + "/" + QFileInfo(playing).baseName() + "_export";
+    return suggestedName(ExportFolder::start(), playing, "_export",
+                         QString(".") + kSuffix + kPartEnd);
 }

@@ -204,7 +204,7 @@ void UploadDialog::uploadResult(int result, QString) {
 void UploadDialog::saveClicked() {
     const QString chosen = DialogHook::saveFileName(
         this, tr("Save to file"), ConvertedFileSaver::suggestedFile(currentFile()),
-        tr("360 Video (*.mp4)"));
+        tr("360 Video (*.mp4)"), ConvertedFileSaver::kSuffix);
     if (chosen.isEmpty()) return;
     const ConvertedFileSaver::Result result = ConvertedFileSaver::save(convertedPath, chosen);
     if (result == ConvertedFileSaver::Saved)

@@ -16,9 +16,9 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowSecondary
 
 SingleApplication::~SingleApplication() { delete d; }
 
-bool SingleApplication::isPrimary() { return d->server != nullptr; }
+bool SingleApplication::isPrimary() { return d->role != SingleApplicationPrivate::Role::Secondary; }
 
-bool SingleApplication::isSecondary() { return d->server == nullptr; }
+bool SingleApplication::isSecondary() { return !isPrimary(); }
 
 quint32 SingleApplication::instanceId() { return d->instanceNumber; }
 

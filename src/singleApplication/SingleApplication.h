@@ -25,6 +25,8 @@ class SingleApplication : public QApplication {
     SingleApplication(int& argc, char** argv, bool allowSecondary, QFlags<Mode> mode, int timeout);
     ~SingleApplication() override;
 
+    // True in the instance that holds the server, and in one that could not learn whether
+    // another runs: that one works alone, without a server.
     bool isPrimary();
     bool isSecondary();
     quint32 instanceId();

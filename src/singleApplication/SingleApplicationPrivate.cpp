@@ -4,6 +4,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,7 +21,6 @@
 #include <QLocalSocket>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSharedMemory>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringList>
@@ -100,18 +101,35 @@ QByteArray userLine() {
     return QByteArray(entry->pw_name) + '\n';
 }
 
-// Held by a launch from before it looks at the block until it holds its role there, and by
-// a release: so no launch attaches between another's create and its flag, and no two
-// launches take the flag at once. The block's own lock cannot do this: it guards the block
-// only once it exists, and create() takes its semaphore over. An advisory lock on
-// "<temp>/<name>.lock", which the kernel drops with the process; when the file cannot be
-// opened (another user's) or the wait runs out, the launch goes on unlocked.
+// Whether `path` is a folder only the effective user can reach: its own, mode 0700, no link.
+bool isPrivateFolder(const QByteArray& path) {
+    struct stat status;
+    return lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == geteuid() && (status.st_mode & 0777) == 0700;
+}
+
+// The folder that holds the guard's files: the user's runtime folder, else a folder of the
+// user's own in the temporary location. Empty when neither is private: the shared temporary
+// folder lets any user put a file, a socket or a block key where the guard would look.
+QString privateFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(runtime)) return QFile::decodeName(runtime);
+    const QString folder = QDir::tempPath() + "/SingleApplication-" + QString::number(geteuid());
+    const QByteArray path = QFile::encodeName(folder);
+    mkdir(path.constData(), 0700);
+    return isPrivateFolder(path) ? folder : QString();
+}
+
+// The block's lock, held by a launch from before it looks at the block until it holds its
+// role there, and by a release: so no launch reads the block between another's clearing and
+// its flag, and no two launches take the flag at once. An advisory lock on
+// "<folder>/<name>.lock", which the kernel drops with the process; when the wait runs out,
+// the launch goes on unlocked.
 class StartLock {
   public:
-    StartLock(const QString& name, bool perUser) {
-        const QByteArray path = QFile::encodeName(QDir::tempPath() + "/" + name + ".lock");
-        fd = open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                  perUser ? 0600 : 0644);
+    explicit StartLock(const QString& path) {
+        fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                  0600);
         if (fd < 0) return;
         QElapsedTimer clock;
         clock.start();
@@ -145,24 +163,21 @@ SingleApplicationPrivate::~SingleApplicationPrivate() {
 }
 
 void SingleApplicationPrivate::release() {
-    if (!memory) return;
-    StartLock lock(blockServerName, options.testFlag(SingleApplication::PerUser));
-    if (memory->isAttached()) {
-        memory->lock();
-        if (server) {
-            for (QLocalSocket* client : server->findChildren<QLocalSocket*>())
-                client->disconnect(this);
-            pendingHandshakes.clear();
-            server->close();
-            delete server;
-            server = nullptr;
-            setFlagSlot((quint8*)&info()->primary, nullptr);
-            info()->primary = 0;
-        }
-        memory->unlock();
+    if (blockFile < 0) return;
+    StartLock lock(guardPath(".lock"));
+    if (server) {
+        for (QLocalSocket* client : server->findChildren<QLocalSocket*>()) client->disconnect(this);
+        pendingHandshakes.clear();
+        server->close();
+        delete server;
+        server = nullptr;
+        setFlagSlot(&block->primary, nullptr);
+        block->primary = 0;
     }
-    delete memory;
-    memory = nullptr;
+    munmap(block, sizeof(InstancesInfo));
+    block = nullptr;
+    close(blockFile);  // drops this instance's hold on the block
+    blockFile = -1;
 }
 
 QString SingleApplicationPrivate::genBlockServerName(int timeout) {
@@ -189,49 +204,59 @@ QString SingleApplicationPrivate::genBlockServerName(int timeout) {
 
 bool SingleApplicationPrivate::start(bool allowSecondary, int timeout) {
     blockServerName = genBlockServerName(timeout);
-    Role role;
-    {
-        StartLock lock(blockServerName, options.testFlag(SingleApplication::PerUser));
+    folder = privateFolder();
+    if (folder.isEmpty()) {
+        role = Role::Alone;
+    } else {
+        StartLock lock(guardPath(".lock"));
         role = decideRole(allowSecondary, timeout);
     }
     if (role == Role::Refused) {
         connectToPrimary(timeout, 'N');
         return false;
     }
+    if (role == Role::Alone) installSignalHandlers();
     if (role == Role::Secondary && options.testFlag(SingleApplication::NotifyPrimary))
         connectToPrimary(timeout, 'S');
     return true;
 }
 
-// 1. Discard a block that no live process holds any more.
-// 2. Create the block: primary.
-// 3. Else attach: primary when no primary runs (or the one flagged answers no more),
-//    else a secondary when secondaries are allowed.
+bool SingleApplicationPrivate::mapBlock(bool* fresh) {
+    const int fd = open(QFile::encodeName(guardPath(".block")).constData(),
+                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    *fresh = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    void* mapped = MAP_FAILED;
+    if ((!*fresh || ftruncate(fd, 0) == 0) && ftruncate(fd, sizeof(InstancesInfo)) == 0 &&
+        flock(fd, LOCK_SH) == 0)
+        mapped = mmap(nullptr, sizeof(InstancesInfo), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    blockFile = fd;
+    block = static_cast<InstancesInfo*>(mapped);
+    return true;
+}
+
+QString SingleApplicationPrivate::guardPath(const char* suffix) const {
+    return folder + "/" + blockServerName + suffix;
+}
+
+// 1. Map the block; cleared when no live process holds it: primary.
+// 2. Else primary when no primary runs (or the one flagged answers no more), else a
+//    secondary when secondaries are allowed.
+// A launch that cannot map the block or cannot listen runs alone.
 SingleApplicationPrivate::Role SingleApplicationPrivate::decideRole(bool allowSecondary,
                                                                     int timeout) {
-    {
-        QSharedMemory stale(blockServerName);
-        if (stale.attach()) stale.detach();
-    }
-    memory = new QSharedMemory(blockServerName);
-    if (memory->create(sizeof(InstancesInfo))) {
-        startPrimary(true);
-        return Role::Primary;
-    }
-    if (!memory->attach()) return Role::Refused;
-    memory->lock();
-    const bool primaryRuns = info()->primary != 0;
-    memory->unlock();
+    bool fresh = false;
+    if (!mapBlock(&fresh)) return Role::Alone;
     // A primary that died without releasing leaves its flag set but answers no more.
-    if (!primaryRuns || !primaryAnswers(timeout)) {
-        startPrimary(false);
-        return Role::Primary;
-    }
+    if (fresh || block->primary == 0 || !primaryAnswers(timeout))
+        return startPrimary(fresh) ? Role::Primary : Role::Alone;
     if (!allowSecondary) return Role::Refused;
-    memory->lock();
-    info()->secondary += 1;
-    instanceNumber = info()->secondary;
-    memory->unlock();
+    block->secondary += 1;
+    instanceNumber = block->secondary;
     installSignalHandlers();
     return Role::Secondary;
 }
@@ -239,27 +264,31 @@ SingleApplicationPrivate::Role SingleApplicationPrivate::decideRole(bool allowSe
 bool SingleApplicationPrivate::primaryAnswers(int timeout) {
     // A flagged primary listens before it lets the next launch look.
     QLocalSocket probe;
-    probe.connectToServer(blockServerName);
+    probe.connectToServer(guardPath(""));
     const bool answers = probe.waitForConnected(timeout);
     probe.abort();
     return answers;
 }
 
-void SingleApplicationPrivate::startPrimary(bool reset) {
+bool SingleApplicationPrivate::startPrimary(bool reset) {
     installSignalHandlers();
-    QLocalServer::removeServer(blockServerName);
+    QLocalServer::removeServer(guardPath(""));
     server = new QLocalServer();
     server->setSocketOptions(options.testFlag(SingleApplication::PerUser)
                                  ? QLocalServer::UserAccessOption
                                  : QLocalServer::WorldAccessOption);
-    server->listen(blockServerName);
-    connect(server, SIGNAL(newConnection()), this, SLOT(slotConnectionEstablished()));
-    memory->lock();
-    info()->primary = 1;
-    if (reset) info()->secondary = 0;
-    memory->unlock();
-    setFlagSlot(nullptr, (quint8*)&info()->primary);
     instanceNumber = 0;
+    // Without the server the flag would send later launches to nobody.
+    if (!server->listen(guardPath(""))) {
+        delete server;
+        server = nullptr;
+        return false;
+    }
+    connect(server, SIGNAL(newConnection()), this, SLOT(slotConnectionEstablished()));
+    block->primary = 1;
+    if (reset) block->secondary = 0;
+    setFlagSlot(nullptr, &block->primary);
+    return true;
 }
 
 bool SingleApplicationPrivate::connectToPrimary(int timeout, char type) {
@@ -267,7 +296,7 @@ bool SingleApplicationPrivate::connectToPrimary(int timeout, char type) {
     if (socket->state() == QLocalSocket::ConnectedState) return true;
     if (socket->state() == QLocalSocket::UnconnectedState ||
         socket->state() == QLocalSocket::ClosingState)
-        socket->connectToServer(blockServerName, QIODevice::ReadWrite);
+        socket->connectToServer(guardPath(""), QIODevice::ReadWrite);
     if (socket->state() == QLocalSocket::ConnectingState) socket->waitForConnected(timeout);
     if (socket->state() != QLocalSocket::ConnectedState) return false;
     return writeMessage(handshake(type), timeout);
@@ -311,10 +340,6 @@ void SingleApplicationPrivate::installSignalHandlers() {
 void SingleApplicationPrivate::removeFromSignalList() {
     QMutexLocker lock(&instancesMutex);
     liveInstances.removeAll(this);
-}
-
-SingleApplicationPrivate::InstancesInfo* SingleApplicationPrivate::info() {
-    return (InstancesInfo*)memory->data();
 }
 
 // The handshake is read as it arrives, never waited for: an idle or slow connection does

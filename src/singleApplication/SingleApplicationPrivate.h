@@ -9,7 +9,6 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QSharedMemory;
 
 // The guard's state: the shared block, the server of the primary, the client socket of a
 // secondary, and the process-wide release on terminating signals. Main thread only, but for
@@ -25,15 +24,20 @@ class SingleApplicationPrivate : public QObject {
         quint32 secondary;
     };
 
+    // What a launch turned out to be. Alone: it could not learn whether another runs (no
+    // private folder, no block, or no server); it then works as a primary without a server.
+    enum class Role { Primary, Secondary, Alone, Refused };
+
     SingleApplicationPrivate(SingleApplication* q, SingleApplication::Modes mode);
-    // Releases: closes the socket, gives up the server and the primary flag, detaches.
+    // Releases: closes the socket, gives up the server and the primary flag, unmaps the block.
     ~SingleApplicationPrivate() override;
 
     // The block and server name: a digest of the application's identity.
     QString genBlockServerName(int timeout);
     // Runs the construction's decision; false when this process may not run.
     bool start(bool allowSecondary, int timeout);
-    void startPrimary(bool reset);
+    // Listens and takes the primary flag; false, holding neither, when it cannot listen.
+    bool startPrimary(bool reset);
     // Connects and sends the handshake of `type` once; true when connected and the
     // handshake is out.
     bool connectToPrimary(int timeout, char type);
@@ -46,13 +50,19 @@ class SingleApplicationPrivate : public QObject {
     static QByteArray checksumText(const QByteArray& bytes);
     void installSignalHandlers();
 
-    QSharedMemory* memory = nullptr;
+    // The block, mapped from "<folder>/<name>.block", on which every live instance holds a
+    // shared lock; null and -1 when not mapped (both set or neither).
+    InstancesInfo* block = nullptr;
+    int blockFile = -1;
     SingleApplication* q;
     QLocalSocket* socket = nullptr;
     QLocalServer* server = nullptr;
     quint32 instanceNumber = 0;
     QString blockServerName;
     SingleApplication::Modes options;
+    Role role = Role::Alone;
+    // The user's private folder that holds the server, the block and its lock.
+    QString folder;
 
   public slots:
     void slotConnectionEstablished();
@@ -60,16 +70,19 @@ class SingleApplicationPrivate : public QObject {
     void slotClientConnectionClosed(QLocalSocket* socket, uint instanceId);
 
   private:
-    // What a launch turned out to be.
-    enum class Role { Primary, Secondary, Refused };
     enum class Handshake { Incomplete, Invalid, Complete };
 
-    InstancesInfo* info();
-    // The decision of start(), taken while no other launch of the same name decides.
+    // "<folder>/<name><suffix>".
+    QString guardPath(const char* suffix) const;
+    // Opens and maps the block and holds it; when no live process held it, clears it and
+    // sets `fresh`. False when it cannot.
+    bool mapBlock(bool* fresh);
+    // The decision of start(), taken under the block's lock.
     Role decideRole(bool allowSecondary, int timeout);
     // Whether a primary answers on the server within `timeout` ms.
     bool primaryAnswers(int timeout);
-    // Gives up the server and the primary flag and detaches, while no launch decides.
+    // Gives up the server and the primary flag and lets go of the block, while no launch
+    // decides.
     void release();
     // Reads what `client` sent so far; accepts or drops it once its handshake is decided.
     void readHandshake(QLocalSocket* client);

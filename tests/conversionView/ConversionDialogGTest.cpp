@@ -91,8 +91,8 @@ TEST_F(ConversionDialogTest, ProgressGivesBarWidthAndPercent) {
 
 TEST_F(ConversionDialogTest, PanelCentredAndCloseButtonOnIt) {
     dialog->show();
-    EventWait::settle(50);
     QWidget* panel = child<QWidget>("widget");
+    EventWait::waitFor([&] { return panel->geometry() == QRect(415, 235, 450, 250); }, 5000);
     EXPECT_EQ(panel->geometry(), QRect(415, 235, 450, 250));
     EXPECT_TRUE(panel->geometry().contains(child<QPushButton>("btnCancel")->geometry()));
     EXPECT_EQ(child<QWidget>("bgView")->geometry(), dialog->rect());
@@ -158,6 +158,8 @@ TEST_F(ConversionDialogTest, CancelledSaveKeepsPageAndFile) {
     ASSERT_EQ(script.requests.size(), 1);
     EXPECT_EQ(script.requests[0].title, "Save to file");
     EXPECT_EQ(script.requests[0].filter, "360 Video (*.mp4)");
+    // The dialog adds the suffix, so it asks before a file of that name is replaced.
+    EXPECT_EQ(script.requests[0].defaultSuffix, "mp4");
 }
 
 TEST_F(ConversionDialogTest, SuggestedNameFromExportFolderOrDocuments) {

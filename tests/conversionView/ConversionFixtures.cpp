@@ -1,6 +1,7 @@
 #include "ConversionFixtures.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
 
 #include "RecordingWriter.h"
@@ -37,6 +38,10 @@ DialogScript::DialogScript() {
         } else {
             events << "save:" + request.dir;
             answer.path = savePaths.isEmpty() ? QString() : savePaths.takeFirst();
+            // As the real dialog does: a name typed without a suffix gets the default one.
+            if (!answer.path.isEmpty() && QFileInfo(answer.path).suffix().isEmpty() &&
+                !request.defaultSuffix.isEmpty())
+                answer.path += "." + request.defaultSuffix;
         }
         return answer;
     });

@@ -64,7 +64,10 @@ class ConversionWindowTest : public ::testing::Test {
         QPushButton* save = window->findChild<FileListView*>()->findChild<QPushButton*>("btnSave");
         ASSERT_TRUE(EventWait::waitFor([save] { return save->isEnabled(); }, 30000));
         save->click();
-        EventWait::settle(50);
+        // The overlay opens, or a message says why not.
+        EventWait::waitFor(
+            [this] { return window->findChild<ConversionDialog*>() || !script.events.isEmpty(); },
+            5000);
     }
     template <typename T>
     static T* child(QWidget* parent, const char* name) {
@@ -160,8 +163,8 @@ TEST_F(ConversionWindowTest, SecondSaveReplacesTheOverlayWhichFollowsTheWindow) 
     ASSERT_EQ(window->findChildren<ConversionDialog*>().size(), 1);
     ConversionDialog* dialog = window->findChild<ConversionDialog*>();
     window->resize(1500, 900);
-    EventWait::settle(100);
-    EXPECT_EQ(dialog->geometry(), QRect(0, 0, window->width(), window->height()));
+    EventWait::waitFor([&] { return dialog->geometry() == QRect(0, 0, 1500, 900); }, 5000);
+    EXPECT_EQ(dialog->geometry(), QRect(0, 0, 1500, 900));
     // Down does not step the recordings while the overlay is open.
     const QString playing = RavlixPlayer::currentPlayer()->getFilePath();
     QTest::keyClick(window->windowHandle(), Qt::Key_Down);

@@ -51,11 +51,11 @@ TEST(ConvertedFileSaver, SavesOnlyWhenTheCopyIsInPlaceAndOtherwiseKeepsEveryFile
         ConvertedFileSaver::Result result;
         QStringList after;  // empty: as before
     } cases[] = {
-        {"adds the suffix",
-         {"tempExport.mp4=video"},
+        {"writes the name as chosen, the suffix being the dialog's",
+         {"clip.mp4=older", "tempExport.mp4=video"},
          "clip",
          ConvertedFileSaver::Saved,
-         {"clip.mp4=video"}},
+         {"clip=video", "clip.mp4=older"}},
         {"replaces a file of that name",
          {"clip.MP4=older", "tempExport.mp4=video"},
          "clip.MP4",
@@ -63,7 +63,7 @@ TEST(ConvertedFileSaver, SavesOnlyWhenTheCopyIsInPlaceAndOtherwiseKeepsEveryFile
          {"clip.MP4=video"}},
         {"the converted file itself",
          {"tempExport.mp4=video"},
-         "tempExport",
+         "tempExport.mp4",
          ConvertedFileSaver::SameFile,
          {}},
         {"a folder that is a file",
@@ -84,6 +84,21 @@ TEST(ConvertedFileSaver, SavesOnlyWhenTheCopyIsInPlaceAndOtherwiseKeepsEveryFile
         write(dir, c.before);
         EXPECT_EQ(c.result, ConvertedFileSaver::save(dir + "/" + kConverted, dir + "/" + c.chosen));
         EXPECT_EQ(sorted(c.after.isEmpty() ? c.before : c.after), contents(dir));
+    }
+}
+
+TEST(ConvertedFileSaver, SuggestedNameLeavesRoomForTheSuffixAndTheCopy) {
+    const QString folder = QString::fromStdString(TestEnv::makeDir("suggest"));
+    for (const QString& base : {QString(250, 'a'), QString(120, QChar(0x00e9)), QString("clip")}) {
+        const QString suggested = ConvertedFileSaver::suggestedFile(folder + "/" + base + ".MOV");
+        const QString name = QFileInfo(suggested).fileName() + "." + ConvertedFileSaver::kSuffix;
+        EXPECT_TRUE(name.startsWith(base.left(8))) << name.toStdString();
+        EXPECT_LE(QFile::encodeName(name + ".part").size(), 255) << name.toStdString();
+        // The whole road: a file saved under the suggested name.
+        write(folder, {"tempExport.mp4=video"});
+        EXPECT_EQ(ConvertedFileSaver::Saved,
+                  ConvertedFileSaver::save(folder + "/tempExport.mp4", folder + "/" + name));
+        EXPECT_TRUE(QFile::exists(folder + "/" + name));
     }
 }
 

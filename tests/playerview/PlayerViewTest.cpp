@@ -216,7 +216,7 @@ TEST_F(PanelTest, ViewSizesFollowTheMode) {
                  {MODE_TWO_IN_ONE, {660, 550}},
                  {MODE_FOUR_IN_ONE, {660, 550}},
                  {MODE_ANGLE, {1104, 552}}};
-    settle(50);
+    waitFor([&] { return plainView()->size() == QSize(552, 552); }, 5000);
     EXPECT_EQ(plainView()->size(), QSize(552, 552));
     for (const auto& c : cases) {
         view->setPlaybackMode(c.mode);

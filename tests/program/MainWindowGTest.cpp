@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QApplication>
 #include <QDir>
 #include <QFontInfo>
@@ -42,10 +44,15 @@ void recordWarnings(QtMsgType, const QMessageLogContext&, const QString& message
     if (message.contains("QObject::connect")) connectWarnings << message;
 }
 
-// deleteLater() of the overlays, which the test's event loop does not reach by itself.
-void settleAndDelete(int ms) {
-    EventWait::settle(ms);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+// Waits up to 5 s for `done`, running deleteLater() of the overlays on the way: the test's
+// event loop does not reach them by itself.
+bool waitWithDeletes(const std::function<bool()>& done) {
+    return EventWait::waitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return done();
+        },
+        5000);
 }
 
 // A folder of short recordings with trip data, made once per name.
@@ -80,6 +87,9 @@ class MainWindowTest : public ::testing::Test {
         FontStyle::init();
         previous = qInstallMessageHandler(recordWarnings);
         window = std::make_unique<MainWindow>();
+        // Connected before any event is handled: the map page may load within the settling.
+        QObject::connect(window->findChild<QWebEngineView*>(), &QWebEngineView::loadFinished,
+                         [this] { mapLoaded = true; });
         window->show();
         EventWait::settle(200);
     }
@@ -105,6 +115,7 @@ class MainWindowTest : public ::testing::Test {
 
     QtMessageHandler previous = nullptr;
     std::unique_ptr<MainWindow> window;
+    bool mapLoaded = false;
 };
 
 TEST_F(MainWindowTest, FormSizesAndTitle) {
@@ -115,12 +126,11 @@ TEST_F(MainWindowTest, FormSizesAndTitle) {
 
 TEST_F(MainWindowTest, AboutOverlayCentresItsBoxAndFollowsResizing) {
     window->findChild<QPushButton*>("btnInfo")->click();
-    EventWait::settle(50);
-    ASSERT_NE(about(), nullptr);
+    ASSERT_TRUE(EventWait::waitFor([&] { return about() != nullptr; }, 5000));
     EXPECT_EQ(about()->geometry(), QRect(0, 0, 1280, 720));
     EXPECT_EQ(about()->findChild<QWidget*>("widget")->pos(), QPoint(415, 200));
     window->resize(1400, 800);
-    EventWait::settle(100);
+    EventWait::waitFor([&] { return about()->geometry() == QRect(0, 0, 1400, 800); }, 5000);
     EXPECT_EQ(about()->geometry(), QRect(0, 0, 1400, 800));
     EXPECT_EQ(about()->findChild<QWidget*>("widget")->pos(), QPoint(475, 240));
 }
@@ -128,31 +138,28 @@ TEST_F(MainWindowTest, AboutOverlayCentresItsBoxAndFollowsResizing) {
 TEST_F(MainWindowTest, OpeningAboutAgainReplacesTheOpenOne) {
     auto* button = window->findChild<QPushButton*>("btnInfo");
     button->click();
-    EventWait::settle(20);
-    InformationDialog* first = about();
-    QPointer<InformationDialog> watch(first);
+    ASSERT_TRUE(EventWait::waitFor([&] { return about() != nullptr; }, 5000));
+    QPointer<InformationDialog> watch(about());
     button->click();
-    settleAndDelete(50);
-    EXPECT_TRUE(watch.isNull());
+    EXPECT_TRUE(waitWithDeletes([&] { return watch.isNull(); }));
     ASSERT_EQ(window->findChildren<InformationDialog*>().size(), 1);
     about()->findChild<QPushButton*>("btnOk")->click();
-    settleAndDelete(50);
-    EXPECT_EQ(about(), nullptr);
+    EXPECT_TRUE(waitWithDeletes([&] { return about() == nullptr; }));
 }
 
 TEST_F(MainWindowTest, WaitingOverlayShowsOnceAndHides) {
     ASSERT_TRUE(EventWait::waitFor([&] { return !window->findChild<WaitingView*>(); }, 15000));
     QMetaObject::invokeMethod(window.get(), "showWaitingView");
     QMetaObject::invokeMethod(window.get(), "showWaitingView");
-    EventWait::settle(20);
+    ASSERT_TRUE(EventWait::waitFor([&] { return window->findChild<WaitingView*>(); }, 5000));
     ASSERT_EQ(window->findChildren<WaitingView*>().size(), 1);
+    WaitingView* waiting = window->findChild<WaitingView*>();
     window->resize(1500, 900);
-    EventWait::settle(100);
-    EXPECT_EQ(window->findChild<WaitingView*>()->geometry(), QRect(0, 0, 1500, 900));
+    EventWait::waitFor([&] { return waiting->geometry() == QRect(0, 0, 1500, 900); }, 5000);
+    EXPECT_EQ(waiting->geometry(), QRect(0, 0, 1500, 900));
     QMetaObject::invokeMethod(window.get(), "hideWaitingView");
     QMetaObject::invokeMethod(window.get(), "hideWaitingView");
-    settleAndDelete(50);
-    EXPECT_EQ(window->findChild<WaitingView*>(), nullptr);
+    EXPECT_TRUE(waitWithDeletes([&] { return !window->findChild<WaitingView*>(); }));
 }
 
 TEST_F(MainWindowTest, FullScreenAndBackRestoresTheState) {
@@ -187,15 +194,13 @@ TEST_F(MainWindowTest, UpAndDownStepTheRecordingsOnlyWithoutOverlay) {
     ASSERT_TRUE(EventWait::waitFor([&] { return !name->text().isEmpty(); }, 5000));
     QString first = name->text();
     QTest::keyClick(window->windowHandle(), Qt::Key_Down);
-    EventWait::settle(100);
-    QString second = name->text();
-    EXPECT_NE(second, first);
+    EXPECT_TRUE(EventWait::waitFor([&] { return name->text() != first; }, 5000));
     QTest::keyClick(window->windowHandle(), Qt::Key_Up);
-    EventWait::settle(100);
-    EXPECT_EQ(name->text(), first);
+    EXPECT_TRUE(EventWait::waitFor([&] { return name->text() == first; }, 5000));
 
     window->findChild<QPushButton*>("btnInfo")->click();
-    EventWait::settle(50);
+    ASSERT_TRUE(EventWait::waitFor([&] { return about() != nullptr; }, 5000));
+    // Nothing may follow the key: the wait only gives a wrong step the time to show.
     QTest::keyClick(window->windowHandle(), Qt::Key_Down);
     EventWait::settle(100);
     EXPECT_EQ(name->text(), first) << "the About overlay stops the key filter";
@@ -301,10 +306,8 @@ QVariant pageValue(QWebEngineView* web, const QString& script) {
 TEST_F(MainWindowTest, FolderChangeLeavesEveryPanelWithoutAFile) {
     auto* info = window->findChild<InfoView*>();
     auto* web = window->findChild<QWebEngineView*>();
-    bool loaded = false;
-    QObject::connect(web, &QWebEngineView::loadFinished, [&] { loaded = true; });
     waitForRows(3);
-    ASSERT_TRUE(EventWait::waitFor([&] { return loaded; }, 15000));
+    ASSERT_TRUE(EventWait::waitFor([&] { return mapLoaded; }, 15000));
     QTest::mouseClick(rows().first(), Qt::LeftButton);
     ASSERT_TRUE(EventWait::waitFor(
         [] { return !RavlixPlayer::currentPlayer()->getAllGyroInfo().isEmpty(); }, 10000));

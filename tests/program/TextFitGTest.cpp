@@ -197,10 +197,16 @@ TEST_F(TextFitTest, Overlays) {
         const QList<QWidget*> children = window->findChildren<QWidget*>();
         const QSet<QWidget*> before(children.begin(), children.end());
         ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), slot)) << slot;
-        EventWait::settle(100);
         QWidget* overlay = nullptr;
-        for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (!before.contains(child) && child->geometry() == window->rect()) overlay = child;
+        EventWait::waitFor(
+            [&] {
+                for (QWidget* child :
+                     window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                    if (!before.contains(child) && child->geometry() == window->rect())
+                        overlay = child;
+                return overlay != nullptr;
+            },
+            5000);
         ASSERT_NE(overlay, nullptr) << slot;
         const QStringList found = overflowsOnEveryPage(overlay) + inkAtTheBorders(overlay);
         EXPECT_TRUE(found.isEmpty()) << slot << "\n" << found.join("\n").toStdString();

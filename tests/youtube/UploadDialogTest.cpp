@@ -92,7 +92,7 @@ class UploadDialogTest : public ::testing::Test {
                 messages << request.text;
                 answer.result = QMessageBox::Ok;
             } else if (request.kind == DialogHook::SaveFile) {
-                suggested << request.dir;
+                suggested << request.dir + "|" + request.defaultSuffix;
                 answer.path = saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
             } else {
                 ++dialogs;
@@ -287,7 +287,7 @@ TEST_F(UploadDialogTest, ConvertsUploadsAndSaves) {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     saveAnswers << "/nonexistent-folder/clip.mp4";
     child<QAbstractButton>(d, "btnSave")->click();
-    EXPECT_EQ(QStringList{documents + "/FILE0042_export"}, suggested);
+    EXPECT_EQ(QStringList{documents + "/FILE0042_export|mp4"}, suggested);
     EXPECT_EQ(QStringList{"Save fail!"}, messages);
     EXPECT_TRUE(QFile::exists(converted));
     EXPECT_TRUE(child<QWidget>(d, "btnSave")->isEnabled());
@@ -305,7 +305,7 @@ TEST_F(UploadDialogTest, ConvertsUploadsAndSaves) {
     saveAnswers << target;
     messages.clear();
     child<QAbstractButton>(d, "btnSave")->click();
-    EXPECT_EQ(folder + "/FILE0042_export", suggested.last());
+    EXPECT_EQ(folder + "/FILE0042_export|mp4", suggested.last());
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(readAll(target) == bytes);
     EXPECT_FALSE(QFile::exists(converted));

@@ -116,7 +116,7 @@ void ConversionDialog::saveVideo() {
     const QString target = DialogHook::saveFileName(
         this, tr("Save to file"),
         ConvertedFileSaver::suggestedFile(RavlixPlayer::currentPlayer()->getFilePath()),
-        tr("360 Video (*.mp4)"));
+        tr("360 Video (*.mp4)"), ConvertedFileSaver::kSuffix);
     if (target.isEmpty()) return;
     const ConvertedFileSaver::Result result = ConvertedFileSaver::save(convertedPath, target);
     if (result == ConvertedFileSaver::Failed)
