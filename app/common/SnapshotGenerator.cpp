@@ -23,14 +23,18 @@
 #include <vector>
 
 #include "FisheyeLens.h"
+#include "MathConstants.h"
 #include "RotationGeometry.h"
 
 namespace {
 
-const float kPi = 3.1415927f;
 const uint32_t kTransparentBlack = 0x00000000u;
 const uint32_t kDividerWhite = 0x00FFFFFFu;
 const float kBandHalfHeight = 0.6544985f;  // 37.5 degrees
+// Every view shows the latitudes from 60 degrees below the horizon to 15 above; radians.
+const float kViewTop = 0.2617994f;      // 15 degrees
+const float kViewBottom = -1.0471976f;  // -60 degrees
+const float kViewSpan = 1.3089970f;     // 75 degrees, bottom to top
 const int kSphereWidth = 3840;
 const int kSphereHeight = 2160;
 const int kRowsPerChunk = 8;
@@ -66,17 +70,17 @@ struct Plan {
 using ThetaMap = float (*)(float theta);
 
 float sameTheta(float theta) { return theta; }
-float halfUpperTheta(float theta) { return theta / 2.0f + kPi / 2.0f; }
+float halfUpperTheta(float theta) { return theta / 2.0f + kPiF / 2.0f; }
 float halfLowerTheta(float theta) {
-    return theta < kPi ? theta / 2.0f + 4.7123890f : theta / 2.0f - 1.5707964f;
+    return theta < kPiF ? theta / 2.0f + 4.7123890f : theta / 2.0f - 1.5707964f;
 }
 float quarterUpperTheta(float theta) {
-    if (theta < kPi) return theta / 2.0f + 2.3561945f;
+    if (theta < kPiF) return theta / 2.0f + 2.3561945f;
     if (theta < 4.7123890f) return theta / 2.0f + 3.9269910f;
     return theta / 2.0f - 2.3561945f;
 }
 float quarterLowerTheta(float theta) {
-    return theta < kPi ? theta / 2.0f + 0.7853982f : theta / 2.0f + 2.3561945f;
+    return theta < kPiF ? theta / 2.0f + 0.7853982f : theta / 2.0f + 2.3561945f;
 }
 
 Columns columnsOf(int dstW, ThetaMap map) {
@@ -84,7 +88,7 @@ Columns columnsOf(int dstW, ThetaMap map) {
     columns.cosTheta.resize(dstW);
     columns.sinTheta.resize(dstW);
     for (int j = 0; j < dstW; ++j) {
-        const float theta = map(2.0f * kPi * j / dstW);
+        const float theta = map(2.0f * kPiF * j / dstW);
         columns.cosTheta[j] = std::cos(theta);
         columns.sinTheta[j] = std::sin(theta);
     }
@@ -103,16 +107,15 @@ Row rowAt(RowKind kind, float phi, float radius) {
     return row;
 }
 
-float rowLatitude(int i, int dstH) { return kPi / 2.0f - kPi * i / dstH; }
+float rowLatitude(int i, int dstH) { return kPiF / 2.0f - kPiF * i / dstH; }
 
 Plan panoramaPlan(int dstW, int dstH, float radius) {
     Plan plan;
     for (int i = 0; i < dstH; ++i) {
         const float phi = rowLatitude(i, dstH);
-        plan.rows.push_back(
-            std::fabs(phi) > kBandHalfHeight
-                ? kBlackRow
-                : rowAt(RowKind::Upper, phi - kBandHalfHeight + 0.2617994f, radius));
+        plan.rows.push_back(std::fabs(phi) > kBandHalfHeight
+                                ? kBlackRow
+                                : rowAt(RowKind::Upper, phi - kBandHalfHeight + kViewTop, radius));
     }
     plan.upper = columnsOf(dstW, sameTheta);
     return plan;
@@ -123,13 +126,13 @@ std::vector<Row> halfRows(int dstH, float radius) {
     std::vector<Row> rows;
     const int middle = dstH / 2;
     for (int i = 0; i < dstH; ++i) {
-        const float p = rowLatitude(i, dstH) / (kPi / 2.0f);
+        const float p = rowLatitude(i, dstH) / (kPiF / 2.0f);
         if (std::abs(i - middle) <= 1)
             rows.push_back(kDividerRow);
         else if (i < middle)
-            rows.push_back(rowAt(RowKind::Upper, p * 1.3089970f - 1.0471976f, radius));
+            rows.push_back(rowAt(RowKind::Upper, p * kViewSpan + kViewBottom, radius));
         else
-            rows.push_back(rowAt(RowKind::Lower, p * 1.3089970f + 0.2617994f, radius));
+            rows.push_back(rowAt(RowKind::Lower, p * kViewSpan + kViewTop, radius));
     }
     return rows;
 }
@@ -168,7 +171,7 @@ Plan spherePlan(int dstW, int dstH, float radius) {
 inline uint32_t lensPixel(const Lens& lens, const FisheyeRing& ring, const float r[3]) {
     int column = 0;
     int row = 0;
-    if (!fisheyePixel(lens.circle, ring, r[0], r[1], FisheyeEdge::kOpen, &column, &row))
+    if (!fisheyePixel(lens.circle, ring, r[0], r[1], FisheyeEdge::Open, &column, &row))
         return kTransparentBlack;
     return lens.pixels[static_cast<size_t>(row) * lens.circle.width + column];
 }
@@ -261,8 +264,8 @@ void inverseViewRotation(float angleX, float angleY, float out[9]) {
     double ry[9];
     double model[9];
     double inverse[9];
-    fillRotationMatrixAlongX(angleX * M_PI / 180.0, rx);
-    fillRotationMatrixAlongY(angleY * M_PI / 180.0, ry);
+    fillRotationMatrixAlongX(angleX * kPi / 180.0, rx);
+    fillRotationMatrixAlongY(angleY * kPi / 180.0, ry);
     rmatrixMutiply(rx, ry, model);
     rmatrixInverse(model, inverse);
     rmatrixCopy(inverse, out);
@@ -276,8 +279,8 @@ inline int clampedIndex(float value, int size) {
 // Intermediate sphere pixel of a view direction q.
 inline uint32_t spherePixelOf(const uint32_t* sphere, const float q[3]) {
     const float y = std::min(1.0f, std::max(-1.0f, q[1]));
-    const float lat = std::asin(y) * 180.0f / kPi;
-    const float lng = y * y > 0.9999f ? 0.0f : std::atan2(-q[0], -q[2]) * 180.0f / kPi;
+    const float lat = std::asin(y) * 180.0f / kPiF;
+    const float lng = y * y > 0.9999f ? 0.0f : std::atan2(-q[0], -q[2]) * 180.0f / kPiF;
     const int column = clampedIndex(lng / 360.0f * kSphereWidth + kSphereWidth / 2, kSphereWidth);
     const int line = clampedIndex(lat / -180.0f * kSphereHeight + kSphereHeight / 2, kSphereHeight);
     return sphere[static_cast<size_t>(line) * kSphereWidth + column];

@@ -56,7 +56,7 @@ TEST(FisheyeLens, KnownDirectionsLandOnKnownPixels) {
     for (const auto& c : cases) {
         float lens[3];
         lensVector(c.direction, lens);
-        for (FisheyeEdge edge : {FisheyeEdge::kOpen, FisheyeEdge::kCircle})
+        for (FisheyeEdge edge : {FisheyeEdge::Open, FisheyeEdge::Circle})
             EXPECT_EQ(c.pixel, lookUp(kCircle, lens, edge))
                 << c.direction.offAxis << " deg toward " << c.direction.toward;
     }
@@ -72,7 +72,7 @@ TEST(FisheyeLens, ViewDirectionsReachTheLensFlipped) {
     for (const auto& c : cases) {
         float lens[3];
         fisheyeLensDirection(c.view, lens);
-        EXPECT_EQ(c.pixel, lookUp(kCircle, lens, FisheyeEdge::kCircle))
+        EXPECT_EQ(c.pixel, lookUp(kCircle, lens, FisheyeEdge::Circle))
             << c.view[0] << "," << c.view[1] << "," << c.view[2];
     }
 }
@@ -106,8 +106,8 @@ TEST(FisheyeLens, EdgeRulesDifferExactlyAtTheEdge) {
     for (const auto& c : cases) {
         float lens[3];
         lensVector(c.direction, lens);
-        EXPECT_EQ(c.open, lookUp(c.circle, lens, FisheyeEdge::kOpen)) << c.what;
-        EXPECT_EQ(c.closed, lookUp(c.circle, lens, FisheyeEdge::kCircle)) << c.what;
+        EXPECT_EQ(c.open, lookUp(c.circle, lens, FisheyeEdge::Open)) << c.what;
+        EXPECT_EQ(c.closed, lookUp(c.circle, lens, FisheyeEdge::Circle)) << c.what;
     }
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "FisheyeLens.h"
+
 #ifndef GL_RG
 #define GL_RG 0x8227
 #endif
@@ -12,11 +14,12 @@
 
 namespace {
 
+// The dewarp shader's PI and HALF_PI, so that the table follows its arithmetic.
 const float kPi = 3.1415926f;
 const float kHalfPi = 1.5707963f;
 const float kApproxHalfPi = 1.5707f;
-// Half the covered angle of 210 degrees, in radians.
-const float kRho = kPi * 105.0f / 180.0f;
+// Half the covered angle, in radians.
+const float kRho = kPi * (90.0f - kFisheyeEdgeElevation) / 180.0f;
 
 }  // namespace
 

@@ -4,13 +4,8 @@
 #include <cmath>
 
 #include "ImageBufferUtil.h"
+#include "MathConstants.h"
 #include "RotationGeometry.h"
-
-namespace {
-
-const double kPi = 3.14159265358979323846;
-
-}  // namespace
 
 V360FixAngleVideoSectionBuilder::V360FixAngleVideoSectionBuilder(int width, int height,
                                                                  QString srcPath, float view,

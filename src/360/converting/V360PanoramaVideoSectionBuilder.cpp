@@ -17,11 +17,10 @@ extern "C" {
 #include "FFMpegUtil.h"
 #include "FisheyeLens.h"
 #include "ImageBufferUtil.h"
+#include "MathConstants.h"
 #include "ResultCode.h"
 
 namespace {
-
-const float kPi = 3.14159265358979323846f;
 
 int half(int side) { return (side + 1) / 2; }
 
@@ -140,13 +139,13 @@ void V360PanoramaVideoSectionBuilder::buildRows(int firstRow, int endRow) {
 // precision; false for none. The table covers the whole sphere: nothing beyond the lens circle,
 // and a point just before the frame's first row or column is taken as that row or column.
 bool V360PanoramaVideoSectionBuilder::sourcePoint(float d, float i, int* x, int* y) const {
-    const float a = d * -kPi / height + kPi / 2;
-    const float b = i * (-2 * kPi) / width;
+    const float a = d * -kPiF / height + kPiF / 2;
+    const float b = i * (-2 * kPiF) / width;
     const float v[3] = {std::cos(a) * std::cos(b), std::cos(a) * std::sin(b), std::sin(a)};
     float w[3];
     fisheyeLensDirection(v, w);
     const FisheyeCircle circle{centerX, centerY, radius, srcWidth, srcHeight};
-    return fisheyePixel(circle, w, FisheyeEdge::kCircle, x, y);
+    return fisheyePixel(circle, w, FisheyeEdge::Circle, x, y);
 }
 
 // Planar: the picture itself, whose planes the dewarp reads; else its packed BGRA pixels.

@@ -38,11 +38,11 @@ enum class FisheyeEdge {
     // Views that choose their own rows (the snapshots): a direction beyond the circle is looked
     // up all the same, and a point counts only while it lies inside the frame before rounding,
     // so a point in (-1, 0) is outside.
-    kOpen,
+    Open,
     // A whole-sphere table (the panorama section): a direction more than 105 degrees off the
     // axis has no pixel, and a point rounds toward zero before the frame test, so a point in
     // (-1, 0) is the first row or column.
-    kCircle,
+    Circle,
 };
 
 // The directions of one elevation; cheap to keep per output row when the rotation keeps the
@@ -61,7 +61,7 @@ FisheyeRing fisheyeRing(float z, float radius);
 
 // Whether a point (a column or row before rounding) lies in a frame side of `size` pixels.
 inline bool fisheyeInsideFrame(float point, int size, FisheyeEdge edge) {
-    const bool fromStart = edge == FisheyeEdge::kOpen ? point >= 0.0f : point > -1.0f;
+    const bool fromStart = edge == FisheyeEdge::Open ? point >= 0.0f : point > -1.0f;
     return fromStart && point < size;
 }
 
@@ -69,7 +69,7 @@ inline bool fisheyeInsideFrame(float point, int size, FisheyeEdge edge) {
 // y; false (outputs untouched) when `edge` gives it none.
 inline bool fisheyePixel(const FisheyeCircle& circle, const FisheyeRing& ring, float x, float y,
                          FisheyeEdge edge, int* column, int* row) {
-    if (edge == FisheyeEdge::kCircle && ring.elevation < kFisheyeEdgeElevation) return false;
+    if (edge == FisheyeEdge::Circle && ring.elevation < kFisheyeEdgeElevation) return false;
     const float planar = std::sqrt(x * x + y * y);
     const float up = planar > 0.0f ? ring.distance * x / planar : 0.0f;
     const float along = planar > 0.0f ? ring.distance * y / planar : 0.0f;
