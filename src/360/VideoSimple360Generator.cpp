@@ -1,5 +1,6 @@
 #include "VideoSimple360Generator.h"
 
+#include "ConversionRates.h"
 #include "V360DispatchThread.h"
 #include "V360PanoramaVideoSectionBuilder.h"
 #include "Video360GeneratorHelper.h"
@@ -37,8 +38,8 @@ VideoSimple360Generator::~VideoSimple360Generator() {
 VideoSimple360Generator* VideoSimple360Generator::genPanoramaVideo(
     QString srcPath, QString outputPath, int width, int height, float centerX, float centerY,
     float radius, double startTime, double endTime) {
-    auto* generator = new VideoSimple360Generator(outputPath, width, height, 6250000, QString(),
-                                                  1.0, -1, -1, -1, QString());
+    auto* generator = new VideoSimple360Generator(outputPath, width, height, kConvertedBitRate,
+                                                  QString(), 1.0, -1, -1, -1, QString());
     auto* builder = new V360PanoramaVideoSectionBuilder(width, height, srcPath, startTime, endTime,
                                                         centerX, centerY, radius);
     generator->setShouldAutoDelete(true);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ConversionRates.h"
 #include "FFMpegFrameConverter.h"
 #include "VideoColour.h"
 
@@ -35,11 +36,11 @@ class SectionVideoSource {
     SectionVideoSource& operator=(const SectionVideoSource&) = delete;
 
     // Opens the decoder with packed BGRA frames of width x height (below 1: the source size),
-    // or with `planar` YUV 4:2:0 frames at the source size. 0; -2 when the range is empty (no
-    // length) or when the index lists two frames more than kMaxFrameStep apart; otherwise the
-    // decoder's code.
+    // or with `planar` YUV 4:2:0 frames at the source size. kOk; kMediaError when the range is
+    // empty (no length) or when the index lists two frames more than kMaxFrameStep apart;
+    // otherwise the decoder's code.
     int open(int width, int height, bool planar = false);
-    // Moves to the start frame when there is one; 0 or the decoder's code. Before next().
+    // Moves to the start frame when there is one; kOk or the decoder's code. Before next().
     int seekToStart();
     // Planar: the line sizes of the Y and of the U and V planes of every picture handed out,
     // read from the first frame (after seekToStart, before next()). Packed when the decoder
@@ -47,10 +48,10 @@ class SectionVideoSource {
     void planeStrides(int* luma, int* chroma);
     // The pixels of the next output frame (owned until release; a repeated frame is handed
     // out once per output frame), or null at the end of the range or of the stream, or when
-    // the source failed; *failure is then set to -6 for a frame without pixels, -2 for two
-    // frames more than kMaxFrameStep apart (reported when the later one is decoded, before the
-    // earlier is repeated), -12 for a failed read or a stream whose frames end more than
-    // kShortfall frames before its stated duration (a file cut short).
+    // the source failed; *failure is then set to kNoMemory for a frame without pixels, kMediaError
+    // for two frames more than kMaxFrameStep apart (reported when the later one is decoded,
+    // before the earlier is repeated), kIoError for a failed read or a stream whose frames end
+    // more than kShortfall frames before its stated duration (a file cut short).
     void* next(int* failure);
     // The same picture with its planes and line sizes (owned until release of its data[0]).
     const AVFrame* nextPicture(int* failure);
@@ -70,11 +71,11 @@ class SectionVideoSource {
     const VideoColour& colour() const { return sourceColour; }
 
     // Frames of the produced stream a second.
-    static constexpr double kRate = 27.0;
+    static constexpr double kRate = kVideoFrameRate;
     // The most frames a section counts: 31 days, so that the sums over a job's sections stay
     // well within an int.
-    static constexpr int kMaxFrames = 27 * 86400 * 31;
-    // Output frames in `seconds`: the integer part of seconds x 27 + 0.5, clamped to
+    static constexpr int kMaxFrames = kVideoFrameRate * 86400 * 31;
+    // Output frames in `seconds`: the integer part of seconds x kRate + 0.5, clamped to
     // [0, kMaxFrames] (0 for NaN).
     static int framesIn(double seconds);
     // Output frames a source may fall short of its stated duration by (rounding of the last

@@ -1,5 +1,6 @@
 #include "V360DewarpTask.h"
 
+#include "ConversionRates.h"
 #include "V360SectionBuilder.h"
 #include "Video360GeneratorHelper.h"
 
@@ -15,5 +16,6 @@ void V360DewarpTask::run() {
     builder_->dewarp(frameIndex_, src_, buffer_->data);
     // Texts draw on BGRA; a planar frame is only rendered for a job without them.
     Video360GeneratorHelper* helper = Video360GeneratorHelper::getHelper();
-    if (helper && !buffer_->planar) helper->filleText(buffer_->data, frameNumber_ / 30.0);
+    if (helper && !buffer_->planar)
+        helper->filleText(buffer_->data, static_cast<double>(frameNumber_) / kSectionFrameRate);
 }

@@ -7,8 +7,8 @@
 class V360SectionBuilder;
 
 // Renders one output frame on a thread of its own: the builder's dewarp of the source into
-// the buffer, then the current helper's text overlays at frame number / 30 seconds. The
-// builder, source pixels and buffer are borrowed until `finished`.
+// the buffer, then the current helper's text overlays at frame number / kSectionFrameRate seconds.
+// The builder, source pixels and buffer are borrowed until `finished`.
 class V360DewarpTask : public QThread {
     Q_OBJECT
   public:

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ColorFilter.h"
+#include "ConversionRates.h"
 #include "LogSystem.h"
 #include "QtFileUtil.h"
 #include "ResultCode.h"
@@ -37,7 +38,7 @@ V360PhotoSectionBuilder::V360PhotoSectionBuilder(int width, int height, QString 
       photoPath(std::move(photoPath)),
       eyePath(std::move(eyePath)),
       duration(duration),
-      frames(this->duration > 0 ? static_cast<int>(this->duration * 30) : 0),
+      frames(this->duration > 0 ? static_cast<int>(this->duration * kSectionFrameRate) : 0),
       colorFilter(ColorFilter::newUnlessNegative(filter1, filter2, filter3)) {}
 
 V360PhotoSectionBuilder::~V360PhotoSectionBuilder() = default;

@@ -10,7 +10,7 @@
 
 class ColorFilter;
 
-// One 360 photo shown for a duration at 30 frames a second.
+// One 360 photo shown for a duration at kSectionFrameRate frames a second.
 //
 // 1. prepare loads the 3000x3000 fisheye JPEG (a square photo of another size is scaled to
 //    it), levels it with the first rotation of its attitude data, applies the section's colour
@@ -28,7 +28,7 @@ class V360PhotoSectionBuilder : public V360SectionBuilder {
     ~V360PhotoSectionBuilder() override;
 
     int totalFrames() override;
-    // 0; -7 the photo does not load; -4 it is not square or there is no helper.
+    // kOk; kAbsent the photo does not load; kBadArgument it is not square or there is no helper.
     int prepare() override;
     void* prepareSrcFrame(int frameIndex) override;
     int dewarp(int frameIndex, void* src, void* dst) override;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "ConversionRates.h"
 #include "EmbeddedResource.h"
 #include "FFMpegAudioExtractor.h"
 #include "FFMpegMuxBasedAudioConcatenater.h"
@@ -125,7 +126,7 @@ void V360SectionBuilder::composeLeadTransitions(int frameIndex, int frames, void
 
 V360SectionBuilder::Sound V360SectionBuilder::takeSound() {
     const NoiseFiles noise = noiseFiles();
-    const double seconds = totalFrames() / 30.0;
+    const double seconds = static_cast<double>(totalFrames()) / kSectionFrameRate;
     return [noise, seconds](const QString& outPath, double volume) {
         return makeWhiteNoise(noise, outPath, seconds, volume);
     };

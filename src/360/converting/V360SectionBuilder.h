@@ -38,7 +38,7 @@ class V360SectionBuilder {
     virtual int totalFrames() = 0;
     // Steps reported during an asynchronous preparation.
     virtual int totalIASteps();
-    // 0, a negative error, or 10000008 when the preparation goes on asynchronously. The base
+    // kOk, a negative error, or kPrepareAsync when the preparation goes on asynchronously. The base
     // loads the lead images as ARGB32 pictures of the output size.
     virtual int prepare();
     // Pixels of the next source frame (borrowed until releaseSrcFrame), or null when the
@@ -50,7 +50,7 @@ class V360SectionBuilder {
     // The base drops both lead images.
     virtual void releaseAllDecodeDewarpResource();
     // The section's sound as a value, taken once its frames are all handed out (so its length
-    // is known). The base: white noise of totalFrames() / 30 seconds.
+    // is known). The base: white noise of totalFrames() / kSectionFrameRate seconds.
     virtual Sound takeSound();
     // takeSound(), made now into outPath.
     int extractAudioToSectionLength(QString outPath, double volume);
@@ -65,8 +65,8 @@ class V360SectionBuilder {
     void allowPlanarOutput(bool allowed) { planarAllowed = allowed; }
 
     // `seconds` of the embedded white noise at `volume` into outPath (AAC), through the
-    // owner's white-noise copies. 0; -3 no resource, no owner or the copy failed; -2 the
-    // noise has no length; otherwise the audio job's code.
+    // owner's white-noise copies. kOk; kSetupFailed no resource, no owner or the copy failed;
+    // kMediaError the noise has no length; otherwise the audio job's code.
     int generateWhiteNoise(QString outPath, double seconds, double volume);
     // The same through `noise` (any thread).
     static int makeWhiteNoise(const NoiseFiles& noise, const QString& outPath, double seconds,
@@ -82,8 +82,8 @@ class V360SectionBuilder {
     // Holders of the decode resources; dispatch thread only.
     int userCount = 0;
     int nextFrameIndex = 0;
-    // Set by a subclass whose source fails: -6 a decoded frame without pixel data, -12 the
-    // source could not be read to its end. 0: none.
+    // Set by a subclass whose source fails: kNoMemory a decoded frame without pixel data,
+    // kIoError the source could not be read to its end. kOk: none.
     int failure = 0;
     V360DispatchThread* owner = nullptr;
 

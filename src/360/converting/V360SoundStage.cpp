@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "ConversionRates.h"
 #include "FFMpegAudioExtractor.h"
 #include "FFMpegAudioMixer.h"
 #include "FFMpegMuxBasedAudioConcatenater.h"
@@ -116,7 +117,7 @@ int V360SoundStage::mixMusic(const Music& music, int framesDispatched, QString* 
 int V360SoundStage::prepareMusicFile(const Music& music, int framesDispatched,
                                      const QString& target) {
     if (music.path.isEmpty()) return ResultCode::kAbsent;
-    const double videoLength = framesDispatched / 30.0;
+    const double videoLength = static_cast<double>(framesDispatched) / kSectionFrameRate;
     const double musicLength = FFMpegUtil::getAudioLength(music.path);
     if (musicLength <= 0) return ResultCode::kMediaError;
     const double start = std::max(music.start, 0.0);

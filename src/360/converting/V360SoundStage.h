@@ -33,12 +33,13 @@ class V360SoundStage {
     V360SoundStage(QString folder, std::function<void()> step, const std::atomic<bool>* stopping);
 
     // The sound into *sound (empty: none, the video stays silent) from the sections' sounds
-    // in order. 0, -10002 when stopped, or the failed step's code (logged).
-    int make(const std::vector<V360SectionBuilder::Sound>& sections, double videoVolume,
-             bool muted, const Music& music, int framesDispatched, QString* sound);
+    // in order. kOk, kCancelled when stopped, or the failed step's code (logged).
+    int make(const std::vector<V360SectionBuilder::Sound>& sections, double videoVolume, bool muted,
+             const Music& music, int framesDispatched, QString* sound);
 
-    // The music for a video of framesDispatched / 30 seconds into target: -7 no music, -2 it
-    // has no length, -4 an empty range, -3 no temporary folder, else the audio job's code.
+    // The music for a video of framesDispatched / kSectionFrameRate seconds into target: kAbsent no
+    // music, kMediaError it has no length, kBadArgument an empty range, kSetupFailed no temporary
+    // folder, else the audio job's code.
     static int prepareMusicFile(const Music& music, int framesDispatched, const QString& target);
 
   private:

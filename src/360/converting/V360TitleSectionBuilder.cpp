@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ConversionRates.h"
 #include "V360Transitor.h"
 
 V360TitleSectionBuilder::V360TitleSectionBuilder(int width, int height, V360Transitor* title,
@@ -18,7 +19,7 @@ V360TitleSectionBuilder::V360TitleSectionBuilder(int width, int height, V360Tran
                          first, second),
       title(title),
       duration(duration),
-      frames(this->duration > 0 ? static_cast<int>(this->duration * 30) : 0) {}
+      frames(this->duration > 0 ? static_cast<int>(this->duration * kSectionFrameRate) : 0) {}
 
 V360TitleSectionBuilder::~V360TitleSectionBuilder() = default;
 

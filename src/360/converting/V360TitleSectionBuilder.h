@@ -2,8 +2,8 @@
 
 #include "V360SectionBuilder.h"
 
-// A section that is nothing but a title transitor played from progress 0 to 1, at 30 frames a
-// second: frame k is drawn at k / total frames. The sound is the base's white noise.
+// A section that is nothing but a title transitor played from progress 0 to 1, at kSectionFrameRate
+// frames a second: frame k is drawn at k / total frames. The sound is the base's white noise.
 class V360TitleSectionBuilder : public V360SectionBuilder {
   public:
     // title, second: borrowed; duration: seconds.
