@@ -105,20 +105,20 @@ int GpsDataParser::loadMoovBody(const QString& path) {
         LogSystem::e(kTag, "Can not open file?");
         return ResultCode::kCannotOpen;
     }
-    if (inputFile->seek(0, 2) != 0) return -1;
+    if (inputFile->seek(0, 2) != 0) return kNoMoov;
     long long fileSize = inputFile->tell();
-    if (inputFile->seek(0, 0) != 0) return -1;
+    if (inputFile->seek(0, 0) != 0) return kNoMoov;
     long long claimed = seekToMoovBody(fileSize);
-    if (claimed < 0) return -1;
+    if (claimed < 0) return kNoMoov;
     // A truncated file holds fewer bytes than claimed: allocate only those.
     long long length = std::min(claimed, fileSize - inputFile->tell());
     if (length > kMaxMoovBody) {
         LogSystem::e(kTag, "moov body of %lld bytes is too large?", length);
-        return -1;
+        return kNoMoov;
     }
-    if (!ensureScratch(length)) return -1;
+    if (!ensureScratch(length)) return kNoMoov;
     long long readBytes = readBody(length);
-    if (stopped()) return -1;
+    if (stopped()) return kNoMoov;
     if (readBytes != claimed) LogSystem::e(kTag, "readBytes != dataSize?");
     return int(readBytes);
 }

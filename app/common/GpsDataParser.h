@@ -36,8 +36,8 @@ class GpsDataParser {
     // sets it may go before the parser.
     void setStopFlag(std::shared_ptr<const std::atomic<bool>> flag);
 
-    // Fills gyroRawInfoList (emptied first). Returns -30 when the path is not a
-    // regular file or cannot be opened, otherwise 0, also when nothing was found.
+    // Fills gyroRawInfoList (emptied first). Returns kCannotOpen when the path is not a
+    // regular file or cannot be opened, otherwise kOk, also when nothing was found.
     int parse(QString path);
 
     // The child walk over the first `length` bytes of a "moov" body (borrowed).
@@ -54,9 +54,10 @@ class GpsDataParser {
 
   private:
     // Opens `path` into inputFile, walks to "moov" and reads its body into
-    // scratchBuffer. Returns the body bytes read, -1 when there is no usable
-    // "moov", -30 when the file cannot be opened.
+    // scratchBuffer. Returns the body bytes read, kNoMoov when there is no usable
+    // "moov", kCannotOpen when the file cannot be opened.
     int loadMoovBody(const QString& path);
+    static constexpr int kNoMoov = -1;
     // Leaves inputFile at the first byte of the "moov" body and returns its
     // claimed length, or -1 when the walk stops first.
     long long seekToMoovBody(long long fileSize);

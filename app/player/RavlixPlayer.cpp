@@ -139,7 +139,7 @@ void RavlixPlayer::playerFailed(const QString& message) {
         return;
     }
     // A file that fails once it plays (cut short or damaged since) cannot be shown either.
-    if (announced) emit sigOpenFailed(-1);
+    if (announced) failOpen();
 }
 
 void RavlixPlayer::announceWhenReady() {
@@ -237,6 +237,8 @@ void RavlixPlayer::deliver(const Report& report) {
     if (report.index >= 0) emit sigGyroInfoUpdated(report.index, report.info);
 }
 
+void RavlixPlayer::failOpen() { emit sigOpenFailed(-1); }
+
 bool RavlixPlayer::extractionIsCurrent(quint64 request) const { return request >= openRequest; }
 
 void RavlixPlayer::extractedFrame(QtAV::VideoFrame frame, quint64 request) {
@@ -249,7 +251,7 @@ void RavlixPlayer::extractedFrame(QtAV::VideoFrame frame, quint64 request) {
         LogSystem::e(kTag, "Can not open \"%s\": its first frame is empty",
                      qUtf8Printable(filePath));
         emit sigFrameExtracted(bgra);
-        emit sigOpenFailed(-1);
+        failOpen();
         return;
     }
     emit sigFrameExtracted(bgra);
@@ -268,5 +270,5 @@ void RavlixPlayer::extractedError(QString errorMessage, quint64 request) {
     LogSystem::e(kTag, "Can not open \"%s\": %s", qUtf8Printable(filePath),
                  qUtf8Printable(errorMessage));
     firstFrame = false;
-    emit sigOpenFailed(-1);
+    failOpen();
 }

@@ -105,6 +105,8 @@ class RavlixPlayer : public QtAV::VideoOutput {
     void stopReadingRecords();
     // Main thread: the records of the open numbered `generation` have been read.
     void recordsRead(quint64 generation, GyroInfoList records);
+    // Main thread: tells the current open's failure, always as sigOpenFailed(-1).
+    void failOpen();
     // Main thread: the player's load ended, or a run failed.
     void playerLoaded();
     void playerFailed(const QString& message);
