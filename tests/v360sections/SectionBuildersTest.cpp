@@ -329,9 +329,11 @@ struct CountingFeeder : NoEyeRotationFeeder {
 struct CountingFactory : ExtVideoRotationFeederFactory {
     VideoRotationFeeder* onFeederCreated(VideoRotationFeeder* feeder) override {
         delete feeder;
+        ++made;
         return new CountingFeeder(&alive);
     }
     int alive = 0;
+    int made = 0;
 };
 
 }  // namespace
@@ -363,7 +365,7 @@ TEST_F(Sections, SubVideosShareTheMastersFeeder) {
     master->releaseAllDecodeDewarpResource();
     for (V360VideoSectionBuilder* sub : {middle.get(), last.get()}) {
         ASSERT_EQ(0, sub->prepare());
-        EXPECT_EQ(master->rotationFeeder(), sub->rotationFeeder());
+        EXPECT_EQ(1, factory.made);  // the master's, taken over
         EXPECT_EQ(sub->totalFrames(), runFrames(*sub));
         EXPECT_EQ(1, factory.alive);
         sub->releaseAllDecodeDewarpResource();
@@ -385,6 +387,6 @@ TEST_F(Sections, PrepareTaskMarksTheSectionPreparedAndDeletesItself) {
     task->start();
     ASSERT_TRUE(EventWait::waitFor([&] { return task.isNull(); }, 10000));
     EXPECT_EQ(1, prepared);
-    EXPECT_EQ(V360VideoSectionBuilder::kPrepared, section->preparationState());
+    EXPECT_EQ(V360VideoSectionBuilder::Prepared, section->preparationState());
     EXPECT_EQ(0, section->prepare());
 }

@@ -120,7 +120,7 @@ void V360DispatchThread::_addV360SectionBuilder(V360SectionBuilder* builder) {
 
 void V360DispatchThread::_closeVideoGeneration() {
     progress.setTotal(muted, !music.path.isEmpty());
-    if (phase == Phase::kOpen) moveTo(Phase::kClosed);
+    if (phase == Phase::Open) moveTo(Phase::Closed);
     advance();
 }
 
@@ -143,19 +143,19 @@ void V360DispatchThread::updateCurrentIASteps(int steps) {
 // failure stops the stages; the result is told once nothing is out any more.
 void V360DispatchThread::advance() {
     if (isDispatching()) dispatch();
-    if (phase == Phase::kDraining) {
+    if (phase == Phase::Draining) {
         // The encoder drains once the last rendered buffer is back from it.
         if (pool.allFree()) encodeStage->finish();
         if (stagesRunning == 0) finish(muxAndCopy());
     }
-    if (phase == Phase::kFailing && nothingOut()) finish(error);
+    if (phase == Phase::Failing && nothingOut()) finish(error);
 }
 
 // The one place the phase changes.
 void V360DispatchThread::moveTo(Phase next) { phase = next; }
 
 bool V360DispatchThread::isDispatching() const {
-    return phase == Phase::kOpen || phase == Phase::kClosed;
+    return phase == Phase::Open || phase == Phase::Closed;
 }
 
 bool V360DispatchThread::nothingOut() const {
@@ -164,12 +164,12 @@ bool V360DispatchThread::nothingOut() const {
 
 // Keeps the first failure; the stages stop at their next step.
 void V360DispatchThread::fail(int result) {
-    if (phase == Phase::kDone || result == 0) return;
+    if (phase == Phase::Done || result == 0) return;
     if (error == 0) error = result;
-    if (phase == Phase::kFailing) return;
+    if (phase == Phase::Failing) return;
     *stopping = true;
     if (encodeStage) encodeStage->stop();
-    moveTo(Phase::kFailing);
+    moveTo(Phase::Failing);
 }
 
 // Hands out frames while a buffer is free; drains once the job is closed and every section
@@ -178,7 +178,7 @@ void V360DispatchThread::dispatch() {
     while (isDispatching() && pool.hasFree() && !preparing) {
         if (!currentBuilder) {
             if (pendingBuilders.empty()) {
-                if (phase == Phase::kClosed) startDraining();
+                if (phase == Phase::Closed) startDraining();
                 return;
             }
             if (!prepareCurrentBuilder() || !currentBuilder) return;
@@ -292,7 +292,7 @@ void V360DispatchThread::encodeInOrder() {
 }
 
 void V360DispatchThread::onFrameTaken(BufferInfo* buffer, int result) {
-    if (phase == Phase::kDone) return;
+    if (phase == Phase::Done) return;
     if (!pool.giveBack(buffer)) fail(ResultCode::kNoMemory);
     fail(result);
     advance();
@@ -304,7 +304,7 @@ void V360DispatchThread::startDraining() {
         LogSystem::e(kTag, "no section to generate?");
         return fail(ResultCode::kAbsent);
     }
-    moveTo(Phase::kDraining);
+    moveTo(Phase::Draining);
     dispatchEndedAt = clock.elapsed();
     report(progress.framesDone());
     stagesRunning = 2;
@@ -372,7 +372,7 @@ int V360DispatchThread::muxAndCopy() {
 
 // The temporary files go before the result is told, so that a receiver finds none left.
 void V360DispatchThread::finish(int result) {
-    moveTo(Phase::kDone);
+    moveTo(Phase::Done);
     encodeStage->stop();
     pool.release();
     folder.remove();

@@ -97,8 +97,8 @@ class V360DispatchThread : public QThread {
     void onDewarpDone();
 
   private:
-    // kOpen and kClosed dispatch; closed, the sections added so far are all there are.
-    enum class Phase { kOpen, kClosed, kDraining, kFailing, kDone };
+    // Open and Closed dispatch; closed, the sections added so far are all there are.
+    enum class Phase { Open, Closed, Draining, Failing, Done };
 
     void makeComment(long long commentTime, long long commentValue, int commentFlag);
     void connectRequests();
@@ -143,8 +143,8 @@ class V360DispatchThread : public QThread {
     const std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
 
     // Everything below: this thread only (the constructor before the loop starts).
-    Phase phase = Phase::kOpen;  // moved by moveTo() alone
-    int error = 0;               // the first failure, 0 for none
+    Phase phase = Phase::Open;  // moved by moveTo() alone
+    int error = 0;              // the first failure, 0 for none
     V360SoundStage::Music music;
     V360JobProgress progress;
 

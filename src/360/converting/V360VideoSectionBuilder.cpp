@@ -91,7 +91,7 @@ void V360VideoSectionBuilder::setMasterBuilder(V360VideoSectionBuilder* section)
 }
 
 void V360VideoSectionBuilder::prepared() {
-    state = kPrepared;
+    state = Prepared;
     if (owner) emit owner->eBuilderPrepared();
 }
 
@@ -107,8 +107,8 @@ void V360VideoSectionBuilder::_onProgress(void* section, double fraction) {
 int V360VideoSectionBuilder::totalFrames() { return source.totalFrames(); }
 
 int V360VideoSectionBuilder::prepare() {
-    if (state == kPrepared) return 0;
-    if (state == kPreparing) return ResultCode::kPrepareAsync;
+    if (state == Prepared) return 0;
+    if (state == Preparing) return ResultCode::kPrepareAsync;
     V360SectionBuilder::prepare();
     int result = source.open(decodeSide, decodeSide);
     if (result < 0) return result;
@@ -126,7 +126,7 @@ int V360VideoSectionBuilder::prepare() {
     }
     result = source.seekToStart();
     if (result < 0) return result;
-    state = kPrepared;
+    state = Prepared;
     return 0;
 }
 

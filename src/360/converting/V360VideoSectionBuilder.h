@@ -35,7 +35,7 @@ class V360VideoSectionBuilder : public V360SectionBuilder {
                             double filter1, double filter2, double filter3);
     ~V360VideoSectionBuilder() override;
 
-    enum PreparationState { kNotPrepared = 0, kPreparing = 1, kPrepared = 2 };
+    enum PreparationState { NotPrepared = 0, Preparing = 1, Prepared = 2 };
 
     void setSubVideoFlags(int flags);
     void setSubVideoFiles(List<QString>& files);
@@ -49,8 +49,9 @@ class V360VideoSectionBuilder : public V360SectionBuilder {
     static void _onProgress(void* section, double fraction);
 
     int totalFrames() override;
-    // 0 (also when already prepared); 10000008 while preparing; -2 an empty range; -4 a
-    // borrowing section without a prepared master; otherwise the decoder's code.
+    // kOk (also when already prepared); kPrepareAsync while preparing; kMediaError an empty
+    // range; kBadArgument a borrowing section without a prepared master; otherwise the decoder's
+    // code.
     int prepare() override;
     void* prepareSrcFrame(int frameIndex) override;
     int dewarp(int frameIndex, void* src, void* dst) override;
@@ -61,7 +62,6 @@ class V360VideoSectionBuilder : public V360SectionBuilder {
     Sound takeSound() override;
 
     int preparationState() const { return state; }
-    VideoRotationFeeder* rotationFeeder() const { return feeder; }
 
   protected:
     // Decoder output side: the fisheye's 2016, or below 1 for the source size.
@@ -88,6 +88,6 @@ class V360VideoSectionBuilder : public V360SectionBuilder {
     V360VideoSectionBuilder* master = nullptr;
     int preparationSteps = -1;
     // Written by a preparation task, read on the dispatch thread.
-    std::atomic<int> state{kNotPrepared};
+    std::atomic<int> state{NotPrepared};
     std::unique_ptr<ColorFilter> colorFilter;
 };

@@ -11,7 +11,7 @@ const int kTextLayerHeight = 2160;
 const float kHalfPi = 1.5707963f;
 const float kPi = 3.1415925f;
 
-enum Unit { kUnitA, kUnitB, kUnitLogo, kUnitStartTitle, kUnitEndTitle, kUnitTexts };
+enum Unit { UnitA, UnitB, UnitLogo, UnitStartTitle, UnitEndTitle, UnitTexts };
 const char* const kSamplers[6] = {"samplerA",          "samplerB",        "samplerLogo",
                                   "samplerStartTitle", "samplerEndTitle", "samplerTexts"};
 
@@ -214,16 +214,16 @@ void OpenGL360DewarpViewer::drawSource() {
     p.setUniformValue("gGamma", gGamma);
     p.setUniformValue("bGamma", bGamma);
     if (!rgbData.isEmpty())
-        upload(kUnitA, rgbData);
+        upload(UnitA, rgbData);
     else
-        upload(kUnitA, image);
+        upload(UnitA, image);
     if (doTransition && !transitionData.isEmpty()) {
         setLensUniforms("srcB", lensB);
         p.setUniformValue("rotationMatrixB", lensB.rotation);
-        upload(kUnitB, transitionData);
+        upload(UnitB, transitionData);
     }
-    if (isDewarpByGL) upload(kUnitLogo, patchImage);
-    if (drawStartTitle || isStartTitleTransition) upload(kUnitStartTitle, startTitle);
-    if (drawEndTitle || isEndTitleTransition) upload(kUnitEndTitle, endTitle);
-    if (drawTexts) upload(kUnitTexts, textImage);
+    if (isDewarpByGL) upload(UnitLogo, patchImage);
+    if (drawStartTitle || isStartTitleTransition) upload(UnitStartTitle, startTitle);
+    if (drawEndTitle || isEndTitleTransition) upload(UnitEndTitle, endTitle);
+    if (drawTexts) upload(UnitTexts, textImage);
 }
