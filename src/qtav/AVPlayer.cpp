@@ -216,8 +216,6 @@ bool AVPlayer::adopt(std::unique_ptr<FFMpegMediaInput> input, const QString& fai
     return true;
 }
 
-bool AVPlayer::isLoaded() const { return d->input || d->session; }
-
 bool AVPlayer::isLoading() const { return d->loading; }
 
 void AVPlayer::setNotifyInterval(int ms) { d->notifyTimer.setInterval(std::max(ms, 10)); }
@@ -237,8 +235,6 @@ void AVPlayer::setStartPosition(qint64 ms) { d->startMs = std::max<qint64>(ms, 0
 qint64 AVPlayer::startPosition() const { return d->startMs; }
 
 AVPlayer::State AVPlayer::state() const { return d->state; }
-
-bool AVPlayer::isPlaying() const { return d->state != StoppedState; }
 
 bool AVPlayer::isPaused() const { return d->state == PausedState; }
 

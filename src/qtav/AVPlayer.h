@@ -57,7 +57,6 @@ class AVPlayer : public QObject {
     // dropped. Opening a crafted file can take seconds, which the calling thread does not wait
     // for.
     void loadInBackground();
-    bool isLoaded() const;
     // True from loadInBackground() until its result has been taken.
     bool isLoading() const;
 
@@ -74,8 +73,6 @@ class AVPlayer : public QObject {
     qint64 startPosition() const;
 
     State state() const;
-    // True while playing or paused (a file is running).
-    bool isPlaying() const;
     bool isPaused() const;
     // Media duration in ms, 0 before a successful load.
     qint64 duration() const;

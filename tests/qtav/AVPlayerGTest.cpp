@@ -135,7 +135,6 @@ TEST_F(AVPlayerTest, LoadReturnsWithTheDuration) {
     player.setFile(*longClip);
     ASSERT_TRUE(player.load());
     EXPECT_NEAR(3000, player.duration(), 100);
-    EXPECT_TRUE(player.isLoaded());
     EXPECT_EQ(AVPlayer::StoppedState, player.state());
     EXPECT_EQ(1, loaded.count());
     settle(100);
@@ -241,7 +240,6 @@ TEST_F(AVPlayerTest, PlayDeliversFramesInOrderAtRealTimeRate) {
     EXPECT_LT(wall, media * 3 + 0.5) << "frames come far slower than real time";
     EXPECT_GE(positions.count(), 3);
     EXPECT_EQ(AVPlayer::PlayingState, player.state());
-    EXPECT_TRUE(player.isPlaying());
 }
 
 // Frames are shown when the clock reaches them, and pausing stops the clock at once: the frame

@@ -120,13 +120,15 @@ TEST(ProducedVideo, TitleVideoPhotoAndEndInOneJob) {
     const Frames frames(out);
     ASSERT_EQ(kFrames, frames.count());
     // The title stands in its three boxes once its characters have flown in, nothing above.
+    // Its boxes at 512 x 256: 128 x 85 from row 85, the first 21 columns in, 2 x 21 apart.
+    const int boxW = 128, boxH = 85, gap = 21, top = 85;
     for (int f : {30, 50, kTitle - 1}) {
         SCOPED_TRACE(f);
         for (int copy = 0; copy < 3; ++copy) {
-            const int x = title.gapWidth() + copy * (title.boxWidth() + 2 * title.gapWidth());
-            EXPECT_GT(frames.bright(f, x, title.topRow(), title.boxWidth(), title.boxHeight()), 20);
+            const int x = gap + copy * (boxW + 2 * gap);
+            EXPECT_GT(frames.bright(f, x, top, boxW, boxH), 20);
         }
-        EXPECT_EQ(0, frames.bright(f, 0, 0, W, title.topRow() - 2));
+        EXPECT_EQ(0, frames.bright(f, 0, 0, W, top - 2));
     }
     // Half fades: red into the video (R - G), the video into blue and blue into the photo
     // (B - G), the photo into green (G - R). The grey content adds nothing to the differences.

@@ -32,12 +32,13 @@ long bright(const Frame& f, int x0, int y0, int w, int h) {
 
 TEST(V360TitleTest, BoxGapAndCopies) {
     V360ZoomTitle zoom(4, W, H, const_cast<char*>("Zoom"));
-    EXPECT_EQ(zoom.boxWidth(), 960);
-    EXPECT_EQ(zoom.boxHeight(), 720);
-    EXPECT_EQ(zoom.gapWidth(), 160);
-    EXPECT_EQ(zoom.topRow(), 720);
     Frame dst(size_t(W) * H * 4);
     zoom.composeTransitionFrame(1.0, nullptr, nullptr, dst.data());
+    // The 960 x 720 box from row 720 is drawn three times, 960 + 2 x 160 columns apart.
+    for (int x : {1440, 2720})
+        for (int y = 720; y < 1440; ++y)
+            ASSERT_EQ(0, std::memcmp(px(dst, W, 160, y), px(dst, W, x, y), 960 * 4))
+                << x << " row " << y;
     for (int x : {160, 1440, 2720}) {
         EXPECT_GT(bright(dst, x, 720, 960, 720), 100) << x;
         EXPECT_EQ(bright(dst, x - 40, 0, 40, H), 0) << x;  // nothing left of each box

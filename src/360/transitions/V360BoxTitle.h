@@ -18,11 +18,6 @@ class V360BoxTitle : public V360Transitor {
     // with B, G, R x 0.4 and alpha 255. A null frame keeps the black background.
     void setBackground(void* frame, int w, int h);
 
-    int boxWidth() const { return boxW; }
-    int boxHeight() const { return boxH; }
-    int gapWidth() const { return gap; }
-    int topRow() const { return top; }
-
   protected:
     // e = min(1, p x titleDuration / effectTime).
     double effectProgress(double progress) const;
