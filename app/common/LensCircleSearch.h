@@ -44,8 +44,8 @@ class LensCircleSearch : public QObject {
   signals:
     // A CircleCheckTask has been started on the image of `path`.
     void examining(const QString& path);
-    // The chain's end: result 0 with the circle in full-frame pixels, or -1 with zeros when no
-    // candidate gave an acceptable one.
+    // The chain's end: result kOk with the circle in full-frame pixels, or kNoCircle with zeros
+    // when no candidate gave an acceptable one.
     void finished(int result, int centerX, int centerY, int radius);
 
   private:

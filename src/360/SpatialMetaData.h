@@ -24,9 +24,10 @@ class SpatialMetaData {
     // Largest "moov" payload held in memory, in bytes.
     static constexpr long long kMaxMoovPayload = 256LL * 1024 * 1024;
 
-    // 0; -30 the source cannot be opened; -4 the destination cannot be created; -2 a box
-    // size that does not fit its container or the file; -7 no "moov" or no video track;
-    // -6 a "moov" above kMaxMoovPayload or out of memory; -12 a short read or write failure.
+    // kOk; kCannotOpen the source cannot be opened; kBadArgument the destination cannot be
+    // created; kMediaError a box size that does not fit its container or the file; kAbsent no
+    // "moov" or no video track; kNoMemory a "moov" above kMaxMoovPayload or out of memory;
+    // kIoError a short read or write failure.
     static int addMetaDataToVideo(const QString& srcPath, const QString& dstPath);
 
     // Big-endian 32-bit read and write.

@@ -33,7 +33,7 @@ class VideoSimple360Generator : public QObject {
     // Hands the builder to the job (owned by it from now on).
     void addV360SectionBuilder(V360SectionBuilder* builder);
     void closeVideoGeneration();
-    // 0. No more progress is relayed. Before the thread's result, the job fails with -10002
+    // 0. No more progress is relayed. Before the thread's result, the job fails with kCancelled
     // once nothing of it is out and leaves no output; after it, the result stands and is
     // relayed (the caller removes a file it no longer wants).
     int cancelGeneration();

@@ -27,21 +27,22 @@ class FFMpegMediaInput {
                               const char* openFailedFormat = "Can not open %s: %d %s");
 
     // Video readers open in two steps so that they may choose the decoder:
-    // 1. the file and its best video stream: 0, -30 missing file, -2 any
+    // 1. the file and its best video stream: kOk, kCannotOpen missing file, kMediaError any
     //    other failure (all released). With `io`, the file's bytes are read
     //    through it (borrowed until close(); `path` then only names the file);
     int openVideoStream(const char* path, AVIOContext* io = nullptr);
     // The decoder found for the stream in step 1.
     const AVCodec* foundDecoder() const { return foundDecoder_; }
-    // 2. `decoder` with `threads` decoding threads (0 = one per core): 0, -2
-    //    (all released), -3 the stream has no pixel format (kept until close).
+    // 2. `decoder` with `threads` decoding threads (0 = one per core): kOk,
+    //    kMediaError (all released), kSetupFailed the stream has no pixel format (kept until
+    //    close).
     int openVideoDecoder(const AVCodec* decoder, int threads);
 
     // Playback and still frames: the file, its best video stream when its
     // decoder opens (four frame threads) and, when `withAudio`, its best audio stream likewise.
-    // 0, -30 missing file, -2 no stream decodable or any other failure (all
+    // kOk, kCannotOpen missing file, kMediaError no stream decodable or any other failure (all
     // released).
-    // Both ways of opening fail with -2 when a video stream states a picture above
+    // Both ways of opening fail with kMediaError when a video stream states a picture above
     // PictureLimits.
     int open(const char* path, bool withAudio);
 
@@ -113,7 +114,7 @@ class FFMpegMediaInput {
     double frameRate() const;
     int bitRate() const;
     int totalFrames() const;
-    // 0 and *value (owned by the container), -7 no entry, -10001 not open.
+    // kOk and *value (owned by the container), kAbsent no entry, kWrongState not open.
     int metadataEntry(const char* key, const char** value) const;
 
   private:
@@ -121,7 +122,7 @@ class FFMpegMediaInput {
     int selectVideo();
     int openAudio();
     int fail(int code, const std::string& message);
-    // Fails with -2 for a picture above PictureLimits.
+    // Fails with kMediaError for a picture above PictureLimits.
     int failTooLarge();
     int feedOnePacket();
     int failRead(int code);

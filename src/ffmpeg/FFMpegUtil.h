@@ -10,9 +10,10 @@
 // an in-process re-compression.
 //
 // Tool jobs block the calling thread until the tool ends; call them from worker threads.
-// Their result: 0 when the tool exits with 0, -3 when it exits with another code, crashes or
-// cannot be started, -30 when there is no tool file, -10002 when cancelled. Every command line
-// ends with "-map_metadata" "0". Numbers in arguments are written independently of the locale.
+// Their result: kOk when the tool exits with 0, kSetupFailed when it exits with another code,
+// crashes or cannot be started, kCannotOpen when there is no tool file, kCancelled when
+// cancelled. Every command line ends with "-map_metadata" "0". Numbers in arguments are written
+// independently of the locale.
 class FFMpegUtil {
   public:
     // The longest duration the program takes from a file, in seconds: a day, far beyond any
@@ -23,7 +24,7 @@ class FFMpegUtil {
 
     // Seconds (start, duration) below or at 0 are left out; `volume` is a linear factor.
     // `cancel` (borrowed for the call, any thread may set it): once set, the tool is killed
-    // and waited for, and the job gives -10002.
+    // and waited for, and the job gives kCancelled.
     static int extractAudioFromVideo(const QString& src, const QString& dst, double start,
                                      double duration, double volume,
                                      const std::atomic<bool>* cancel = nullptr);

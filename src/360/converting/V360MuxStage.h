@@ -7,10 +7,10 @@
 class V360MuxStage {
   public:
     // sound muxed with pureVideo into muxedVideo with the comment (none when empty) as the
-    // container's "comment"; the silent video is removed. 0 or the muxer's code (logged).
+    // container's "comment"; the silent video is removed. kOk or the muxer's code (logged).
     static int mux(const QString& sound, const QString& pureVideo, const QString& muxedVideo,
                    const QString& comment);
-    // muxedVideo to outputPath, with the spherical-video box when `spatial`: 0, the box
-    // writer's code, or -12 when the plain copy fails (logged).
+    // muxedVideo to outputPath, with the spherical-video box when `spatial`: kOk, the box
+    // writer's code, or kIoError when the plain copy fails (logged).
     static int copyToOutput(const QString& muxedVideo, const QString& outputPath, bool spatial);
 };

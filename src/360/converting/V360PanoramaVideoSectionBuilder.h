@@ -34,7 +34,7 @@ class V360PanoramaVideoSectionBuilder : public V360SectionBuilder {
     ~V360PanoramaVideoSectionBuilder() override;
 
     int totalFrames() override;
-    // 0; the decoder's code; -2 when the recording has no length or is too short.
+    // kOk; the decoder's code; kMediaError when the recording has no length or is too short.
     int prepare() override;
     void* prepareSrcFrame(int frameIndex) override;
     int dewarp(int frameIndex, void* src, void* dst) override;

@@ -11,7 +11,8 @@ class V360SquareVideoSectionBuilder : public V360VideoSectionBuilder {
     V360SquareVideoSectionBuilder(int width, int height, QString srcPath, float centerX,
                                   float centerY, double startTime, double endTime);
 
-    // 0; -4 when the source is smaller than the output; otherwise the video section's code.
+    // kOk; kBadArgument when the source is smaller than the output; otherwise the video section's
+    // code.
     int prepare() override;
     int dewarp(int frameIndex, void* src, void* dst) override;
 

@@ -24,14 +24,14 @@ class FFMpegEncoder360G;
 //    back (the codec goes on with its own copy): a YUV picture is read by the codec itself,
 //    by reference, a BGRA one is converted into the encoder's frame.
 // 3. finish: after the queued frames, the codec is drained and the file closed; then `ended`
-//    with 0 or -12 when a frame was refused.
+//    with kOk or kIoError when a frame was refused.
 // stop() (and the destructor) hands the queued buffers back unencoded and drops the frames
 // the codec still holds, also in the middle of a drain: the file is left incomplete, for a
 // caller that removes it, and `ended` is not called. It waits for at most the frame being
 // encoded. The callbacks run on the stage's thread.
 class V360VideoEncodeStage {
   public:
-    // result: 0, or -12 once the codec has refused a frame.
+    // result: kOk, or kIoError once the codec has refused a frame.
     using Taken = std::function<void(BufferInfo* buffer, int result)>;
     using Ended = std::function<void(int result)>;
 
