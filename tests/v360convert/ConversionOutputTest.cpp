@@ -282,8 +282,8 @@ TEST(ConversionOutput, PanoramaFollowsTheLensModelAtAnyCircle) {
         const std::vector<QImage> pictures = {lensPicture(c), lensPicture(c)};
         // A 4:2:0 source reaches the dewarp in the decoder's own planes, whose rows are longer
         // than the picture's at a width like 600.
-        const QString source = pictureClip(pictures, folder + "/lens.mp4", 27,
-                                           k.planar ? "yuv420p" : "yuv444p");
+        const QString source =
+            pictureClip(pictures, folder + "/lens.mp4", 27, k.planar ? "yuv420p" : "yuv444p");
         const QString out = folder + "/out.mp4";
         ASSERT_EQ(runJob(VideoSimple360Generator::genPanoramaVideo(source, out, W, H, c.x, c.y,
                                                                    c.radius, -1, -1)),
