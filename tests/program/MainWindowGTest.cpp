@@ -284,7 +284,7 @@ QImage infoWithoutFile(const QWidget* like) {
     QObject::disconnect(RavlixPlayer::currentPlayer(), nullptr, &fresh, nullptr);
     fresh.resize(like->size());
     fresh.show();
-    EventWait::settle(50);
+    EXPECT_TRUE(EventWait::waitFor([&] { return fresh.windowHandle()->isExposed(); }, 5000));
     return picture(&fresh);
 }
 
@@ -302,10 +302,10 @@ QVariant pageValue(QWebEngineView* web, const QString& script) {
 TEST_F(MainWindowTest, FolderChangeLeavesEveryPanelWithoutAFile) {
     auto* info = window->findChild<InfoView*>();
     auto* web = window->findChild<QWebEngineView*>();
-    bool loaded = false;
-    QObject::connect(web, &QWebEngineView::loadFinished, [&] { loaded = true; });
     waitForRows(3);
-    ASSERT_TRUE(EventWait::waitFor([&] { return loaded; }, 15000));
+    // The map's script has run, whether the page finished loading before this test or not.
+    ASSERT_TRUE(EventWait::waitFor(
+        [&] { return pageValue(web, "typeof pendingMarkers !== 'undefined'").toBool(); }, 15000));
     QTest::mouseClick(rows().first(), Qt::LeftButton);
     ASSERT_TRUE(EventWait::waitFor(
         [] { return !RavlixPlayer::currentPlayer()->getAllGyroInfo().isEmpty(); }, 10000));
@@ -441,7 +441,7 @@ TEST(JapaneseMainWindowTest, ShowsTranslatedTextsInTheJapaneseFont) {
     FontStyle::init();
     MainWindow window;
     window.show();
-    EventWait::settle(300);
+    ASSERT_TRUE(EventWait::waitFor([&] { return window.windowHandle()->isExposed(); }, 5000));
     auto* list = window.findChild<FileListView*>();
     const struct {
         const char* name;
