@@ -2,15 +2,18 @@
 
 #include "FFMpegDecoder360G.h"
 
-QImage FirstFrameReader::halfSize(const QString& path) {
-    const QImage full = read(path);
+QImage FirstFrameReader::halfSize(const QString& path,
+                                  std::shared_ptr<const std::atomic<bool>> stop) {
+    const QImage full = read(path, nullptr, std::move(stop));
     if (full.isNull()) return full;
     return full.scaled(full.width() / 2, full.height() / 2, Qt::IgnoreAspectRatio,
                        Qt::FastTransformation);
 }
 
-QImage FirstFrameReader::read(const QString& path, int* result) {
+QImage FirstFrameReader::read(const QString& path, int* result,
+                              std::shared_ptr<const std::atomic<bool>> stop) {
     FFMpegDecoder360G decoder;
+    decoder.setStopFlag(std::move(stop));
     int code = decoder.initWithFilePath(path.toUtf8().constData());
     AVFrame** cell = code == 0 ? decoder.readNextVideoFrame() : nullptr;
     if (code == 0 && !cell) code = -1;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include <QImage>
 #include <QString>
 
@@ -9,9 +12,12 @@
 class FirstFrameReader {
   public:
     // The frame as a full-size ARGB32 image; *result (when given) is 0, the decoder's code when
-    // the file does not open, or -1 when it has no frame (null image).
-    static QImage read(const QString& path, int* result = nullptr);
+    // the file does not open, or -1 when it has no frame (null image). Once `stop` (when given)
+    // is set, the open is given up.
+    static QImage read(const QString& path, int* result = nullptr,
+                       std::shared_ptr<const std::atomic<bool>> stop = nullptr);
     // read() scaled to half its width and height (integer halves, aspect ignored, fast
     // scaling). Null when the file cannot be opened or has no frame.
-    static QImage halfSize(const QString& path);
+    static QImage halfSize(const QString& path,
+                           std::shared_ptr<const std::atomic<bool>> stop = nullptr);
 };

@@ -117,9 +117,29 @@ int GpsDataParser::loadMoovBody(const QString& path) {
         return -1;
     }
     if (!ensureScratch(length)) return -1;
-    long long readBytes = readFully(*inputFile, scratchBuffer, length);
+    long long readBytes = readBody(length);
+    if (stopped()) return -1;
     if (readBytes != claimed) LogSystem::e(kTag, "readBytes != dataSize?");
     return int(readBytes);
+}
+
+long long GpsDataParser::readBody(long long length) {
+    long long done = 0;
+    while (done < length && !stopped()) {
+        const long long piece = std::min(kScratchSize, length - done);
+        const long long got = readFully(*inputFile, scratchBuffer + done, piece);
+        done += got;
+        if (got < piece) break;
+    }
+    return done;
+}
+
+void GpsDataParser::setStopFlag(std::shared_ptr<const std::atomic<bool>> flag) {
+    stopFlag = std::move(flag);
+}
+
+bool GpsDataParser::stopped() const {
+    return stopFlag && stopFlag->load(std::memory_order_relaxed);
 }
 
 long long GpsDataParser::seekToMoovBody(long long fileSize) {
@@ -155,6 +175,7 @@ bool GpsDataParser::ensureScratch(long long length) {
 void GpsDataParser::parseMoovBox(unsigned char* body, int length) {
     const long long limit = recordLimit(body, length);
     walkChildren(body, length, [&](int pos) {
+        if (stopped()) return false;
         if (!isGpsType(body + pos + 4)) return true;
         readIndexBox(body + pos, length - pos, limit);
         return false;
@@ -178,7 +199,7 @@ void GpsDataParser::readIndexBox(const unsigned char* box, int available, long l
     // The entries are bounded by the "moov" body read, not by the box's own size.
     const long long present = (available - kIndexHeader) / kIndexEntry;
     const long long entries = std::min({count, present, limit});
-    for (long long i = 0; i < entries; ++i)
+    for (long long i = 0; i < entries && !stopped(); ++i)
         readBlock(ByteUtil::bytesToInt(box + kIndexHeader + i * kIndexEntry));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include <QList>
@@ -20,14 +21,20 @@ class OsalInputFile;
 //    recording can hold: one record a second of the duration its "mvhd"
 //    states (at most FFMpegUtil::kMaxDurationSeconds), plus a minute.
 // A top-level size below its header or beyond the file, a child size below 1
-// or a child beyond the body stops the walk, keeping the records found so far. Made for one file:
-// construct, parse once, read gyroRawInfoList. Not thread-safe; one thread at a time.
+// or a child beyond the body stops the walk, keeping the records found so far. A stop flag, once
+// set, ends the reading within a piece of the body, a child or an entry. Made for one file:
+// construct, parse once, read gyroRawInfoList. Not thread-safe; one thread at a time, except the
+// stop flag, which any thread may set.
 class GpsDataParser {
   public:
     GpsDataParser();
     ~GpsDataParser();
     GpsDataParser(const GpsDataParser&) = delete;
     GpsDataParser& operator=(const GpsDataParser&) = delete;
+
+    // A flag that, once set, ends parse() early with the records found so far. Shared: whoever
+    // sets it may go before the parser.
+    void setStopFlag(std::shared_ptr<const std::atomic<bool>> flag);
 
     // Fills gyroRawInfoList (emptied first). Returns -30 when the path is not a
     // regular file or cannot be opened, otherwise 0, also when nothing was found.
@@ -54,6 +61,9 @@ class GpsDataParser {
     // claimed length, or -1 when the walk stops first.
     long long seekToMoovBody(long long fileSize);
     bool ensureScratch(long long length);
+    // Reads up to `length` bytes of the body into scratchBuffer, piece by piece; the count read.
+    long long readBody(long long length);
+    bool stopped() const;
     // The most records the recording can hold, from the "mvhd" child of the body.
     static long long recordLimit(const unsigned char* body, int length);
     // `available`: the body bytes from the box's first byte on; at most `limit` entries.
@@ -63,6 +73,7 @@ class GpsDataParser {
 
     QString filePath;
     std::unique_ptr<OsalInputFile> inputFile;
-    unsigned char* scratchBuffer = nullptr;  // malloc'd, scratchSize bytes
+    unsigned char* scratchBuffer = nullptr;             // malloc'd, scratchSize bytes
+    std::shared_ptr<const std::atomic<bool>> stopFlag;  // none: never stopped
     long long scratchSize = 0;
 };

@@ -13,9 +13,11 @@ GyroInfoList::GyroInfoList(std::vector<std::unique_ptr<GyroInfo>> taken) {
     records = std::make_shared<const Records>(std::move(made));
 }
 
-GyroInfoList GyroInfoList::read(const QString& path) {
+GyroInfoList GyroInfoList::read(const QString& path,
+                                std::shared_ptr<const std::atomic<bool>> stop) {
     // Its result is not needed: a file that cannot be read simply has no records.
     GpsDataParser parser;
+    parser.setStopFlag(std::move(stop));
     parser.parse(path);
     std::vector<std::unique_ptr<GyroInfo>> converted;
     converted.reserve(size_t(parser.gyroRawInfoList.size()));

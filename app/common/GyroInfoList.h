@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -19,8 +20,10 @@ class GyroInfoList {
     explicit GyroInfoList(std::vector<std::unique_ptr<GyroInfo>> records);
 
     // The records of the recording at `path`: empty when it has none or cannot be read. Any
-    // thread; it may take long for a crafted file.
-    static GyroInfoList read(const QString& path);
+    // thread; it may take long for a crafted file. Once `stop` (when given) is set, the reading
+    // ends early with what it has found.
+    static GyroInfoList read(const QString& path,
+                             std::shared_ptr<const std::atomic<bool>> stop = nullptr);
 
     int size() const;
     bool isEmpty() const;

@@ -1,12 +1,13 @@
 #include "RavlixPlayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <utility>
 
 #include <QFutureWatcher>
 #include <QMetaObject>
 #include <QMutexLocker>
-#include <QSignalBlocker>
 #include <QtConcurrent>
 
 #include "FFMpegUtil.h"
@@ -51,33 +52,16 @@ RavlixPlayer::RavlixPlayer(QObject* parent)
     avPlayer->setStartPosition(0);
     avPlayer->audio()->setVolume(1.0);
 
-    // Runs on the emitting thread before the result is queued to the slots,
-    // so each queued result carries the request it answers.
-    auto stamp = [this] {
-        QMutexLocker lock(&mutex);
-        extractionRequests.push_back(frameExtractor->answeredRequest());
-    };
-    connect(frameExtractor, &QtAV::VideoFrameExtractor::frameExtracted, this, stamp,
-            Qt::DirectConnection);
-    connect(frameExtractor, &QtAV::VideoFrameExtractor::error, this, stamp, Qt::DirectConnection);
-    connect(frameExtractor, SIGNAL(frameExtracted(QtAV::VideoFrame)), this,
-            SLOT(extractedFrame(QtAV::VideoFrame)));
-    connect(frameExtractor, SIGNAL(error(QString)), this, SLOT(extractedError(QString)));
-    // A file that fails once it plays (cut short or damaged since) cannot be shown either. Sent
-    // from the event loop, never inside the receiver's own call that started playback, and
-    // dropped when a later open() came first.
-    connect(avPlayer, &QtAV::AVPlayer::error, this, [this](const QString& message) {
-        LogSystem::w(kTag, "Playing \"%s\": %s", qUtf8Printable(filePath), qUtf8Printable(message));
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation = generationOfOpen()] {
-                if (generation == generationOfOpen()) emit sigOpenFailed(-1);
-            },
-            Qt::QueuedConnection);
-    });
+    // Queued: each result carries the request it answers.
+    connect(frameExtractor, &QtAV::VideoFrameExtractor::frameExtracted, this,
+            &RavlixPlayer::extractedFrame);
+    connect(frameExtractor, &QtAV::VideoFrameExtractor::error, this, &RavlixPlayer::extractedError);
+    connect(avPlayer, &QtAV::AVPlayer::loaded, this, &RavlixPlayer::playerLoaded);
+    connect(avPlayer, &QtAV::AVPlayer::error, this, &RavlixPlayer::playerFailed);
 }
 
 RavlixPlayer::~RavlixPlayer() {
+    stopReadingRecords();
     // The player calls back into this renderer until its threads are joined.
     avPlayer->stop();
     avPlayer->setRenderer(nullptr);
@@ -99,23 +83,35 @@ void RavlixPlayer::open(QString path) {
         generation = ++openGeneration;
     }
     openRequest = std::numeric_limits<quint64>::max();
+    announced = false;
+    loading = true;
+    recordsPending = true;
 
     filePath = path;
     avPlayer->setFile(path);
-    {
-        // Its result is not examined, nor its error sent: a file that does not load gives no
-        // first frame, which reports the failure.
-        const QSignalBlocker quiet(avPlayer);
-        avPlayer->load();
-    }
+    avPlayer->loadInBackground();
+    readRecords(generation);
+}
 
-    // A crafted index can take a long time to read.
+void RavlixPlayer::readRecords(quint64 generation) {
+    // Only the latest open's read goes on: an earlier one would hold its memory and the pool.
+    stopReadingRecords();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    recordsStop = stop;
     auto* reading = new QFutureWatcher<GyroInfoList>(this);
     connect(reading, &QFutureWatcherBase::finished, this, [this, reading, generation] {
         reading->deleteLater();
         recordsRead(generation, reading->result());
     });
-    reading->setFuture(QtConcurrent::run([path] { return GyroInfoList::read(path); }));
+    reading->setFuture(
+        QtConcurrent::run([path = filePath, stop = std::shared_ptr<const std::atomic<bool>>(stop)] {
+            return GyroInfoList::read(path, stop);
+        }));
+}
+
+void RavlixPlayer::stopReadingRecords() {
+    if (recordsStop) *recordsStop = true;
+    recordsStop.reset();
 }
 
 void RavlixPlayer::recordsRead(quint64 generation, GyroInfoList records) {
@@ -125,6 +121,30 @@ void RavlixPlayer::recordsRead(quint64 generation, GyroInfoList records) {
         std::swap(gyroInfoList, records);
         lastGyroIndex = -1;
     }
+    recordsStop.reset();
+    recordsPending = false;
+    announceWhenReady();
+}
+
+void RavlixPlayer::playerLoaded() {
+    if (!std::exchange(loading, false)) return;
+    announceWhenReady();
+}
+
+void RavlixPlayer::playerFailed(const QString& message) {
+    LogSystem::w(kTag, "Playing \"%s\": %s", qUtf8Printable(filePath), qUtf8Printable(message));
+    // A file that does not load gives no first frame either, which reports the failure.
+    if (std::exchange(loading, false)) {
+        announceWhenReady();
+        return;
+    }
+    // A file that fails once it plays (cut short or damaged since) cannot be shown either.
+    if (announced) emit sigOpenFailed(-1);
+}
+
+void RavlixPlayer::announceWhenReady() {
+    if (loading || recordsPending) return;
+    announced = true;
     frameExtractor->setSource(filePath);
     frameExtractor->setPosition(0);
     frameExtractor->extract();
@@ -140,7 +160,9 @@ void RavlixPlayer::play() {
 }
 
 void RavlixPlayer::pause() {
-    if (avPlayer->state() == QtAV::AVPlayer::PlayingState) avPlayer->pause(true);
+    // A play() still waiting for the file to load counts as playing.
+    if (avPlayer->state() == QtAV::AVPlayer::PlayingState || avPlayer->isLoading())
+        avPlayer->pause(true);
 }
 
 void RavlixPlayer::stop() {
@@ -215,41 +237,27 @@ void RavlixPlayer::deliver(const Report& report) {
     if (report.index >= 0) emit sigGyroInfoUpdated(report.index, report.info);
 }
 
-quint64 RavlixPlayer::generationOfOpen() {
-    QMutexLocker lock(&mutex);
-    return openGeneration;
-}
+bool RavlixPlayer::extractionIsCurrent(quint64 request) const { return request >= openRequest; }
 
-bool RavlixPlayer::extractionIsCurrent() {
-    QMutexLocker lock(&mutex);
-    if (extractionRequests.empty())
-        return true;  // emitted without the stamp (not by the extractor's thread)
-    const quint64 request = extractionRequests.front();
-    extractionRequests.pop_front();
-    return request >= openRequest;
-}
-
-void RavlixPlayer::extractedFrame(QtAV::VideoFrame frame) {
-    if (!extractionIsCurrent()) return;
-    if (firstFrame) {
-        firstFrame = false;
-        QtAV::VideoFrame converted =
-            // A converter of its own: a kept one would hold a frame's buffer in its pool.
-            QtAV::VideoFrameConverter().convert(frame, QtAV::VideoFormat::Format_BGRA32);
-        if (converted.width() == 0 || converted.height() == 0) {
-            LogSystem::e(kTag, "Can not open \"%s\": its first frame is empty",
-                         qUtf8Printable(filePath));
-            emit sigFrameExtracted(frame);
-            emit sigOpenFailed(-1);
-            return;
-        }
+void RavlixPlayer::extractedFrame(QtAV::VideoFrame frame, quint64 request) {
+    if (!extractionIsCurrent(request)) return;
+    // Converted here once; the panels take the packed frame as it is. A converter of its own: a
+    // kept one would hold a frame's buffer in its pool.
+    const QtAV::VideoFrame bgra =
+        QtAV::VideoFrameConverter().convert(frame, QtAV::VideoFormat::Format_BGRA32);
+    if (std::exchange(firstFrame, false) && (bgra.width() == 0 || bgra.height() == 0)) {
+        LogSystem::e(kTag, "Can not open \"%s\": its first frame is empty",
+                     qUtf8Printable(filePath));
+        emit sigFrameExtracted(bgra);
+        emit sigOpenFailed(-1);
+        return;
     }
-    emit sigFrameExtracted(frame);
+    emit sigFrameExtracted(bgra);
     deliver(takeReport(frame.timestamp()));
 }
 
-void RavlixPlayer::extractedError(QString errorMessage) {
-    if (!extractionIsCurrent()) return;
+void RavlixPlayer::extractedError(QString errorMessage, quint64 request) {
+    if (!extractionIsCurrent(request)) return;
     if (!firstFrame) {
         // Logged only: the open has been reported already (its first frame or its failure), and
         // a still frame after a seek that cannot be had leaves the picture as it is.

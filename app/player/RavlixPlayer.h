@@ -1,6 +1,7 @@
 #pragma once
 
-#include <deque>
+#include <atomic>
+#include <memory>
 
 #include <QMutex>
 #include <QString>
@@ -22,7 +23,8 @@
 // slot runs. receiveFrame() runs on the player's video thread; it emits
 // sigFrameUpdated there and hands position and record to the main thread,
 // which emits them unless a later open() came in between. The trip records of
-// a file are read on the global thread pool, which owns and joins its threads.
+// a file are read on the global thread pool, which owns and joins its threads;
+// the player opens the file on a loading thread of its own.
 class RavlixPlayer : public QtAV::VideoOutput {
     Q_OBJECT
 
@@ -36,14 +38,14 @@ class RavlixPlayer : public QtAV::VideoOutput {
 
     ~RavlixPlayer() override;
 
-    // Stops, loads `path` and reads its trip records off the main thread; once
-    // they are read, asks for the first frame and emits sigVideoChanged. An open
-    // replaced by a later one before that announces nothing. Failures arrive
-    // later as sigOpenFailed(-1).
+    // Stops, then loads `path` and reads its trip records off the main thread, and returns at
+    // once; once both are done, asks for the first frame and emits sigVideoChanged. An open
+    // replaced by a later one before that announces nothing, and its reading of records is
+    // stopped. Failures arrive later as sigOpenFailed(-1).
     void open(QString path);
-    // Resumes when paused, starts when stopped, nothing while playing.
+    // Resumes when paused, starts when stopped (once the file is loaded), nothing while playing.
     void play();
-    // Pauses only while playing.
+    // Pauses only while playing (or while a play waits for the file to load).
     void pause();
     // Stops and sets the start position back to 0.
     void stop();
@@ -65,6 +67,7 @@ class RavlixPlayer : public QtAV::VideoOutput {
   signals:
     void sigVideoChanged();
     void sigOpenFailed(int error);
+    // A still frame, packed BGRA (invalid when it cannot be converted).
     void sigFrameExtracted(QtAV::VideoFrame frame);
     void sigFrameUpdated(QtAV::VideoFrame frame);
     void sigCurrentPositionUpdated(long ms);
@@ -76,8 +79,9 @@ class RavlixPlayer : public QtAV::VideoOutput {
     bool receiveFrame(const QtAV::VideoFrame& frame) override;
 
   private slots:
-    void extractedFrame(QtAV::VideoFrame frame);
-    void extractedError(QString errorMessage);
+    // The extractor's results, each with the request it answers.
+    void extractedFrame(QtAV::VideoFrame frame, quint64 request);
+    void extractedError(QString errorMessage, quint64 request);
 
   private:
     // What a frame reports besides itself, taken under the mutex.
@@ -93,17 +97,31 @@ class RavlixPlayer : public QtAV::VideoOutput {
     Report takeReport(double t);
     // Main thread: emits position and record unless the report is stale.
     void deliver(const Report& report);
-    // Counts the calls of open(); any thread.
-    quint64 generationOfOpen();
-    // Main thread: whether the extractor result being handled belongs to the current open.
-    bool extractionIsCurrent();
+    // Main thread: whether the extractor's answer to `request` belongs to the current open.
+    bool extractionIsCurrent(quint64 request) const;
+    // Main thread: reads the records of filePath on the pool for the open numbered `generation`.
+    void readRecords(quint64 generation);
+    // Main thread: stops the read under way, if any.
+    void stopReadingRecords();
     // Main thread: the records of the open numbered `generation` have been read.
     void recordsRead(quint64 generation, GyroInfoList records);
+    // Main thread: the player's load ended, or a run failed.
+    void playerLoaded();
+    void playerFailed(const QString& message);
+    // Main thread: once the file is loaded and its records read, asks for the first frame and
+    // announces the file.
+    void announceWhenReady();
 
     QtAV::AVPlayer* avPlayer;                   // child, deleted by the destructor
     QtAV::VideoFrameExtractor* frameExtractor;  // owned, no parent
     QString filePath;                           // main thread
     bool firstFrame = false;                    // main thread
+    // Main thread: the current open's load and record read under way; its announcement made.
+    bool loading = false;
+    bool recordsPending = false;
+    bool announced = false;
+    // Main thread: set to stop the current open's record read; shared with the reading task.
+    std::shared_ptr<std::atomic<bool>> recordsStop;
     // Main thread: the extractor request of the open's first frame; none is current before it.
     quint64 openRequest = 0;
 
@@ -112,8 +130,6 @@ class RavlixPlayer : public QtAV::VideoOutput {
     GyroInfoList gyroInfoList;
     int lastGyroIndex = -1;
     quint64 openGeneration = 0;
-    // Request answered by each extractor emission, in emission order; popped by the slots.
-    std::deque<quint64> extractionRequests;
 
     static RavlixPlayer* current;
 };

@@ -4,7 +4,9 @@
 // read returns the frame on screen at time t. Synchronous; one thread at a
 // time. Logs under "FFMDec360G".
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "FFMpegFrameConverter.h"
 #include "FFMpegMediaInput.h"
@@ -19,6 +21,11 @@ class FFMpegDecoder360G {
     // Decoding threads for the next initWithFilePath (0 = one per core,
     // default 1). Which frame a seek lands on does not depend on it.
     void setDecodeThreads(int threads) { threads_ = threads; }
+    // A flag that, once set, makes the next initWithFilePath give up its open (see
+    // FFMpegMediaInput::setStopFlag).
+    void setStopFlag(std::shared_ptr<const std::atomic<bool>> flag) {
+        input_.setStopFlag(std::move(flag));
+    }
 
     // 0, -30 missing file, -3 the stream has no pixel format, -2 otherwise.
     int initWithFilePath(const char* path);

@@ -16,6 +16,11 @@
 
 namespace {
 
+// FFmpeg's interrupt callback: non-zero once the stop flag `flag` is set.
+int stopRequested(void* flag) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 // Playback decodes one frame per display interval: four frame threads keep a 2160x2160 stream
 // at 30 fps while holding far fewer frames than one thread per core would.
 constexpr int kPlaybackDecodeThreads = 4;
@@ -76,13 +81,14 @@ int FFMpegMediaInput::openFile(const char* path, AVIOContext* io) {
         if (tag_) LogSystem::e(tag_, "Not a regular file: %s", path);
         return fail(ResultCode::kMediaError, "Can not open file: " + path_);
     }
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) return fail(ResultCode::kMediaError, "Out of memory");
     if (io) {
-        raw = avformat_alloc_context();
-        if (!raw) return fail(ResultCode::kMediaError, "Out of memory");
         raw->pb = io;
         raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
+    if (stopFlag_)
+        raw->interrupt_callback = {stopRequested, const_cast<std::atomic<bool>*>(stopFlag_.get())};
     int err = avformat_open_input(&raw, path, nullptr, nullptr);
     if (err < 0) {
         if (tag_) LogSystem::e(tag_, openFailedFormat_, path, err, ffh::errorText(err));
@@ -177,6 +183,10 @@ int FFMpegMediaInput::open(const char* path, bool withAudio) {
     if (withAudio) openAudio();
     if (!isOpen()) return fail(ResultCode::kMediaError, "No decodable stream: " + path_);
     return 0;
+}
+
+void FFMpegMediaInput::setStopFlag(std::shared_ptr<const std::atomic<bool>> flag) {
+    stopFlag_ = std::move(flag);
 }
 
 void FFMpegMediaInput::close() {

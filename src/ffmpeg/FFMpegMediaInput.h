@@ -11,6 +11,8 @@
 // Failures are logged at error level under the tag given to the
 // constructor (none without a tag); failure() holds a short message.
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "FFMpegCodecDecoder.h"
@@ -42,6 +44,11 @@ class FFMpegMediaInput {
     // Both ways of opening fail with -2 when a video stream states a picture above
     // PictureLimits.
     int open(const char* path, bool withAudio);
+
+    // A flag that, once set, makes FFmpeg give up the open (or a read) under way at its next
+    // fill of the read buffer: the call fails. Shared: whoever sets it may go before the input.
+    // Taken by the opens that follow.
+    void setStopFlag(std::shared_ptr<const std::atomic<bool>> flag);
 
     void close();
     // Message of the last failure, "" after a success.
@@ -121,6 +128,7 @@ class FFMpegMediaInput {
 
     const char* tag_;
     const char* openFailedFormat_;
+    std::shared_ptr<const std::atomic<bool>> stopFlag_;  // none: never stopped
     std::string path_;
     std::string failure_;
     ffh::InputFormatPtr format_;

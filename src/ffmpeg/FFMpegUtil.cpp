@@ -15,16 +15,19 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "FFMpegAVMuxer.h"
 #include "FFMpegAudioExtractor.h"
 #include "FFMpegBasicSupport.h"
 #include "FFMpegCodecDecoder.h"
+#include "FFMpegDecoder360G.h"
 #include "FFMpegHandles.h"
 #include "FFMpegVideoDecoder.h"
 #include "FFMpegVideoEncoder.h"
 #include "LogSystem.h"
+#include "PictureLimits.h"
 #include "ResultCode.h"
 #include "VideoSrcFrame.h"
 
@@ -126,6 +129,32 @@ double streamLength(const QString& path, AVMediaType type) {
         FFMpegBasicSupport::streamSeconds(FFMpegBasicSupport::firstStream(input.get(), type)));
 }
 
+// The answer of statedMediaSeconds when the header alone does not settle the media length.
+constexpr double kUnsettled = -1;
+
+// The container's duration in seconds when the header alone settles the media length: only a
+// regular file (anything else may block the read, and the decoder refuses it), a stated
+// duration, every video stream with a stated size within PictureLimits, and a video stream with
+// a decoder. Else kUnsettled.
+double statedMediaSeconds(const QString& path) {
+    if (!QFileInfo(path).isFile()) return kUnsettled;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return kUnsettled;
+    const ffh::InputFormatPtr input(raw);
+    if (raw->duration == AV_NOPTS_VALUE || raw->duration <= 0) return kUnsettled;
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVCodecParameters* stream = raw->streams[i]->codecpar;
+        if (stream->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (stream->width <= 0 || stream->height <= 0 ||
+             !PictureLimits::allows(stream->width, stream->height)))
+            return kUnsettled;
+    }
+    const AVCodec* decoder = nullptr;
+    if (av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0) < 0) return kUnsettled;
+    return raw->duration / double(AV_TIME_BASE);
+}
+
 // Encodes every frame of `decoder` into `encoder`; false on the first failure.
 bool encodeAllFrames(FFMpegVideoDecoder& decoder, FFMpegVideoEncoder& encoder) {
     for (;;) {
@@ -201,6 +230,17 @@ double FFMpegUtil::getVideoLength(const QString& path) {
 
 double FFMpegUtil::getAudioLength(const QString& path) {
     return streamLength(path, AVMEDIA_TYPE_AUDIO);
+}
+
+double FFMpegUtil::getMediaLength(const QString& path) {
+    if (path.isEmpty()) return 0;
+    double seconds = statedMediaSeconds(path);
+    if (seconds == kUnsettled) {
+        FFMpegDecoder360G decoder;
+        const bool opened = decoder.initWithFilePath(path.toUtf8().constData()) == 0;
+        seconds = opened ? decoder.getDuration() : 0;
+    }
+    return boundedDuration(seconds);
 }
 
 void FFMpegUtil::quietLibraryLog() { av_log_set_level(AV_LOG_ERROR); }

@@ -41,6 +41,13 @@ class FFMpegUtil {
     // pictures are above PictureLimits is read all the same; probing sizes none of them.
     static double getVideoLength(const QString& path);
     static double getAudioLength(const QString& path);
+    // Seconds of the media as the player shows them, at most kMaxDurationSeconds: the
+    // container's duration, else the video stream's; 0 for an empty path or a file that holds
+    // no video the frame-exact decoder opens. Where the header states the duration, a video
+    // stream with a decoder and its picture size, the header alone answers: no decoder is
+    // opened and no picture sized (a stream whose pictures turn out broken still has its
+    // length). Otherwise the frame-exact decoder opens the file.
+    static double getMediaLength(const QString& path);
 
     // Keeps FFmpeg's own log to errors for the whole process: no stream dumps or encoder
     // statistics on stderr. The program calls it once at start.

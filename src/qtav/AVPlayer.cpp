@@ -1,7 +1,11 @@
 #include "AVPlayer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <list>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -33,7 +37,33 @@ qint64 millisecondsOf(double seconds) {
     const double ms = seconds * 1000;
     return ms > 0 ? qint64(std::min(ms, kMaxMs)) : 0;
 }
+
+// Opens `path` with its sound; null with the reason in *failure when it does not open or `stop`
+// (when given) was set meanwhile.
+std::unique_ptr<FFMpegMediaInput> openInput(const QString& path, QString* failure,
+                                            std::shared_ptr<const std::atomic<bool>> stop = {}) {
+    auto input = std::make_unique<FFMpegMediaInput>();
+    input->setStopFlag(std::move(stop));
+    if (input->open(path.toUtf8().constData(), true) >= 0) return input;
+    *failure = QString::fromStdString(input->failure());
+    return nullptr;
+}
+
+// A thread that opens one file; `done` is set as its last step, so joining it then is at once.
+// Setting `stop` makes it give up the open.
+struct Loader {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+};
 }  // namespace
+
+// What a loading thread hands to the player's thread: reference counted, so that it is freed
+// with the queued call whether or not that call runs.
+struct AVPlayer::Opened {
+    std::unique_ptr<FFMpegMediaInput> input;  // null when the file did not open
+    QString failure;
+};
 
 struct AVPlayer::Private {
     // All members: the player's thread.
@@ -50,7 +80,28 @@ struct AVPlayer::Private {
     qint64 startMs = 0;
     qint64 durationMs = 0;
     State state = StoppedState;
-    int run = 0;  // counts sessions, so end reports of an earlier one are dropped
+    int run = 0;              // counts sessions, so end reports of an earlier one are dropped
+    int loadNumber = 0;       // counts loads, so the result of a superseded one is dropped
+    bool loading = false;     // background load loadNumber under way
+    bool background = false;  // the last load was made in the background
+    bool playWhenLoaded = false;
+    std::list<Loader> loaders;  // started, not yet joined
+
+    // Stops the loading threads: their results are superseded.
+    void stopLoaders() {
+        for (Loader& loader : loaders) *loader.stop = true;
+    }
+    // Joins the loading threads that have ended, or all of them.
+    void joinLoaders(bool all) {
+        for (auto it = loaders.begin(); it != loaders.end();) {
+            if (!all && !it->done) {
+                ++it;
+                continue;
+            }
+            it->thread.join();
+            it = loaders.erase(it);
+        }
+    }
 };
 
 // A run makes decoders and frame pools of tens of MB on threads of its own (some twenty a run).
@@ -76,7 +127,11 @@ AVPlayer::AVPlayer(QObject* parent) : QObject(parent), d(new Private) {
     connect(&d->notifyTimer, &QTimer::timeout, this, &AVPlayer::onNotify);
 }
 
-AVPlayer::~AVPlayer() { d->session.reset(); }
+AVPlayer::~AVPlayer() {
+    d->session.reset();
+    d->stopLoaders();
+    d->joinLoaders(true);
+}
 
 void AVPlayer::setRenderer(VideoRenderer* renderer) {
     d->renderer = renderer;
@@ -95,6 +150,7 @@ void AVPlayer::setFile(const QString& path) {
     d->input.reset();
     d->path = path;
     d->durationMs = 0;
+    supersedeLoads();
 }
 
 QString AVPlayer::file() const { return d->path; }
@@ -102,11 +158,52 @@ QString AVPlayer::file() const { return d->path; }
 bool AVPlayer::load() {
     stop();
     d->input.reset();
-    auto input = std::make_unique<FFMpegMediaInput>();
-    if (input->open(d->path.toUtf8().constData(), true) < 0) {
-        const QString message = QString::fromStdString(input->failure());
-        LogSystem::w(kTag, "load failed: %s", message.toUtf8().constData());
-        emit error(message);
+    supersedeLoads();
+    d->background = false;
+    QString failure;
+    std::unique_ptr<FFMpegMediaInput> input = openInput(d->path, &failure);
+    return adopt(std::move(input), failure);
+}
+
+void AVPlayer::loadInBackground() {
+    stop();
+    d->input.reset();
+    supersedeLoads();
+    const int number = d->loadNumber;
+    d->loading = true;
+    d->background = true;
+    d->loaders.emplace_back();
+    Loader& loader = d->loaders.back();
+    loader.thread = std::thread([this, number, path = d->path, &done = loader.done,
+                                 stop = std::shared_ptr<const std::atomic<bool>>(loader.stop)] {
+        auto opened = std::make_shared<Opened>();
+        opened->input = openInput(path, &opened->failure, stop);
+        QMetaObject::invokeMethod(
+            this, [this, number, opened] { backgroundLoaded(number, opened); },
+            Qt::QueuedConnection);
+        done = true;
+    });
+}
+
+void AVPlayer::supersedeLoads() {
+    ++d->loadNumber;
+    d->loading = false;
+    d->stopLoaders();
+    d->joinLoaders(false);
+}
+
+void AVPlayer::backgroundLoaded(int number, const std::shared_ptr<Opened>& opened) {
+    d->joinLoaders(false);
+    if (number != d->loadNumber) return;
+    d->loading = false;
+    const bool play = std::exchange(d->playWhenLoaded, false);
+    if (adopt(std::move(opened->input), opened->failure) && play) startRun();
+}
+
+bool AVPlayer::adopt(std::unique_ptr<FFMpegMediaInput> input, const QString& failure) {
+    if (!input) {
+        LogSystem::w(kTag, "load failed: %s", failure.toUtf8().constData());
+        emit error(failure);
         return false;
     }
     const qint64 duration = millisecondsOf(input->duration());
@@ -120,6 +217,8 @@ bool AVPlayer::load() {
 }
 
 bool AVPlayer::isLoaded() const { return d->input || d->session; }
+
+bool AVPlayer::isLoading() const { return d->loading; }
 
 void AVPlayer::setNotifyInterval(int ms) { d->notifyTimer.setInterval(std::max(ms, 10)); }
 
@@ -155,7 +254,16 @@ void AVPlayer::play() {
         pause(false);
         return;
     }
-    if (d->state == PlayingState || (!d->input && !load())) return;
+    if (d->state == PlayingState) return;
+    if (!d->input && d->background && !d->loading) loadInBackground();
+    if (d->loading) {
+        d->playWhenLoaded = true;
+        return;
+    }
+    if (d->input || load()) startRun();
+}
+
+void AVPlayer::startRun() {
     const int run = ++d->run;
     auto onEnd = [this, run](int serial) {
         QMetaObject::invokeMethod(
@@ -172,6 +280,7 @@ void AVPlayer::play() {
 }
 
 void AVPlayer::pause(bool p) {
+    if (p) d->playWhenLoaded = false;
     const State wanted = p ? PausedState : PlayingState;
     if (!d->session || d->state == wanted) return;
     d->session->setPaused(p);
@@ -183,6 +292,7 @@ void AVPlayer::pause(bool p) {
 void AVPlayer::togglePause() { pause(d->state == PlayingState); }
 
 void AVPlayer::stop() {
+    d->playWhenLoaded = false;
     if (!d->session) return;
     d->session.reset();
     returnFreedMemory();

@@ -10,6 +10,8 @@
 #include "MediaEndAction.h"
 #include "VideoRenderer.h"
 
+class FFMpegMediaInput;
+
 namespace QtAV {
 
 // Plays one media file with sound into a VideoRenderer.
@@ -19,7 +21,8 @@ namespace QtAV {
 // it runs a demux thread that feeds a video decoding thread (which paces
 // frames on masterClock() and calls the renderer's receive()) and an audio
 // thread (which decodes and writes sound to the default audio device, or to a
-// silent sink consuming at real-time rate when there is none).
+// silent sink consuming at real-time rate when there is none). A background load
+// opens the file on a thread of its own, joined by the player.
 class AVPlayer : public QObject {
     Q_OBJECT
   public:
@@ -48,7 +51,15 @@ class AVPlayer : public QObject {
     // Stops, then opens the file and its streams on the calling thread. On
     // true, duration() is known on return. On false, error() is emitted.
     bool load();
+    // Stops, then opens the file and its streams on a loading thread of the player and returns
+    // at once; loaded() or error() follow from the event loop. A later setFile() with another
+    // file, load() or loadInBackground() supersedes it: its open is given up and its result
+    // dropped. Opening a crafted file can take seconds, which the calling thread does not wait
+    // for.
+    void loadInBackground();
     bool isLoaded() const;
+    // True from loadInBackground() until its result has been taken.
+    bool isLoading() const;
 
     // Interval of positionChanged() while playing, in ms (default 500; >= 10).
     void setNotifyInterval(int ms);
@@ -72,13 +83,17 @@ class AVPlayer : public QObject {
     qint64 position() const;
 
   public slots:
-    // Stopped: loads if needed and starts at startPosition(). Paused: resumes.
-    // Playing: nothing.
+    // Stopped: starts at startPosition(), once loaded. While a background load runs, it starts
+    // when that has loaded. Without a loaded file it loads first, in the background when the last
+    // load was made so (a run takes the loaded file with it, so play() after stop() loads again).
+    // Paused: resumes. Playing: nothing.
     void play();
-    // pause(true) pauses while playing; pause(false) resumes while paused.
+    // pause(true) pauses while playing, and drops a play() waiting for a background load;
+    // pause(false) resumes while paused.
     void pause(bool p = true);
     void togglePause();
-    // Stops and joins the playback threads: no receive() follows its return.
+    // Stops and joins the playback threads: no receive() follows its return. A background load
+    // goes on, but a play() waiting for it is dropped.
     void stop();
     // Only while playing or paused; clamped to [0, duration()]. Playing: the
     // first frame at or after ms is the next one shown. Paused: exactly one
@@ -106,7 +121,18 @@ class AVPlayer : public QObject {
     void onNotify();
 
   private:
+    struct Opened;
     struct Private;
+
+    // Drops the result of the loads under way and stops their threads.
+    void supersedeLoads();
+    // Takes the result of opening the file: keeps the input, or reports the failure.
+    bool adopt(std::unique_ptr<FFMpegMediaInput> input, const QString& failure);
+    // The result of background load `number`, on the player's thread.
+    void backgroundLoaded(int number, const std::shared_ptr<Opened>& opened);
+    // Starts a run of the loaded file.
+    void startRun();
+
     std::unique_ptr<Private> d;
 };
 

@@ -6,7 +6,6 @@
 //    frame of the file when the position lies beyond it, or an error.
 #include "VideoFrameExtractor.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -49,12 +48,12 @@ struct VideoFrameExtractor::Private {
 
     // Held while a result is emitted, so that the destructor waits for it.
     std::mutex emitting;
-    std::atomic<quint64> answering{0};
     // The extractor's own thread.
     quint64 issued = 0;
     quint64 lastId = 0;
 
     // Worker thread only.
+    quint64 serving = 0;  // the request being answered
     std::unique_ptr<FFMpegMediaInput> input;
     QString openSource;
 
@@ -79,7 +78,7 @@ VideoFrameExtractor::VideoFrameExtractor(QObject* parent) : QObject(parent), d(n
                 d->pending.reset();
                 d->running = request;
             }
-            d->answering = request.id;
+            d->serving = request.id;
             serve(request.source, request.ms, request.precision);
             std::lock_guard<std::mutex> locker(d->lock);
             d->running.reset();
@@ -134,16 +133,14 @@ void VideoFrameExtractor::extract() {
 
 quint64 VideoFrameExtractor::lastRequest() const { return d->lastId; }
 
-quint64 VideoFrameExtractor::answeredRequest() const { return d->answering; }
-
 void VideoFrameExtractor::sendFrame(const VideoFrame& frame) {
     std::lock_guard<std::mutex> emitting(d->emitting);
-    if (!d->quitting()) emit frameExtracted(frame);
+    if (!d->quitting()) emit frameExtracted(frame, d->serving);
 }
 
 void VideoFrameExtractor::sendError(const QString& message) {
     std::lock_guard<std::mutex> emitting(d->emitting);
-    if (!d->quitting()) emit error(message);
+    if (!d->quitting()) emit error(message, d->serving);
 }
 
 bool VideoFrameExtractor::openSource(const QString& path) {

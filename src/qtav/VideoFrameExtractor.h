@@ -37,19 +37,16 @@ class VideoFrameExtractor : public QObject {
 
     // Identity of the request that answers the latest extract() (an equal
     // request in progress answers for it), 0 before the first. Requests made
-    // later have larger identities.
+    // later have larger identities; each result carries the one it answers.
     quint64 lastRequest() const;
-    // Identity of the request whose result is being emitted: valid in a slot
-    // connected directly to frameExtracted() or error().
-    quint64 answeredRequest() const;
 
   public slots:
     // Asks for the frame at position() of source().
     void extract();
 
   signals:
-    void frameExtracted(const QtAV::VideoFrame& frame);
-    void error(const QString& message);
+    void frameExtracted(const QtAV::VideoFrame& frame, quint64 request);
+    void error(const QString& message, quint64 request);
 
   private:
     // Worker thread: opens `path` unless it is open already; emits error() on failure.

@@ -1,8 +1,11 @@
 // The lens-circle search: discs and recordings found, the acceptance rule, ties, the
 // hysteresis neighbourhood, long chains, wide images read inside their bounds, the
 // direction classes against the angle formula, and the search object's chains.
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSemaphore>
 
 #include "CircleCheckTask.h"
 #include "EventWait.h"
@@ -25,6 +29,8 @@
 #include "ThreadWatch.h"
 
 namespace {
+
+using StopFlag = std::shared_ptr<const std::atomic<bool>>;
 
 const double kPi = 3.141592653589793;
 
@@ -395,16 +401,83 @@ TEST(LensCircleSearch, OnlyTheLatestChainReports) {
     }
 }
 
+// Opening a crafted file can take seconds: the frames are read off the calling thread, so start()
+// returns while a read is held, and the chain goes on when it ends.
+TEST(LensCircleSearch, FramesAreReadOffTheCallingThread) {
+    QSemaphore held;
+    std::mutex lock;
+    std::vector<QThread*> readOn;
+    LensCircleSearch search([&](const QString&, StopFlag) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            readOn.push_back(QThread::currentThread());
+        }
+        held.tryAcquire(1, 2000);
+        return QImage();  // no frame: the next candidate
+    });
+    std::vector<int> results;
+    QObject::connect(&search, &LensCircleSearch::finished,
+                     [&](int result, int, int, int) { results.push_back(result); });
+    search.start({"A.MOV", "B.MOV"});
+    EXPECT_TRUE(results.empty()) << "the chain ended inside start()";
+    held.release(2);
+    ASSERT_TRUE(EventWait::waitFor([&] { return !results.empty(); }, 10000));
+    EXPECT_EQ(results, std::vector<int>{-1});
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_EQ(readOn.size(), 2u);
+    for (QThread* thread : readOn) EXPECT_NE(thread, QThread::currentThread());
+}
+
+// A read that is not wanted any more is told so: the reads of a superseded chain and those still
+// running when the search goes are stopped (reading a crafted file would take seconds).
+TEST(LensCircleSearch, ReadsNotWantedAnyMoreAreStopped) {
+    // Holds the read of "HELD.MOV" until it is stopped, for ten seconds at most.
+    std::atomic<int> stopped{0};
+    auto reader = [&](const QString& path, StopFlag stop) {
+        QElapsedTimer clock;
+        clock.start();
+        while (path == "HELD.MOV" && clock.elapsed() < 10000) {
+            if (*stop) {
+                ++stopped;
+                break;
+            }
+            QThread::msleep(1);
+        }
+        return QImage();
+    };
+    auto search = std::make_unique<LensCircleSearch>(reader);
+    std::vector<int> results;
+    QObject::connect(search.get(), &LensCircleSearch::finished,
+                     [&](int result, int, int, int) { results.push_back(result); });
+    search->start({"HELD.MOV"});
+    search->start({"OTHER.MOV"});
+    ASSERT_TRUE(EventWait::waitFor([&] { return !results.empty(); }, 10000));
+    EXPECT_TRUE(EventWait::waitFor([&] { return stopped == 1; }, 5000)) << "superseded";
+    search->start({"HELD.MOV"});
+    QElapsedTimer going;
+    going.start();
+    search.reset();
+    EXPECT_EQ(stopped, 2) << "going";
+    EXPECT_LT(going.elapsed(), 5000);
+    EXPECT_EQ(results, std::vector<int>{-1});
+}
+
+// The search goes at once after its task started on a frame large enough to take a while.
 TEST(LensCircleSearch, GoingWhileItsTaskRunsJoinsIt) {
-    const QString lens = recordingOf("LENS.MOV", true);
+    const QImage large = disc(1600, 1600, 800, 800, 780);
     ThreadWatch watch;
-    auto search = std::make_unique<LensCircleSearch>();
-    search->start({lens});
-    // Without the event loop: the task's end is not handled before the search goes.
+    auto search =
+        std::make_unique<LensCircleSearch>([&](const QString&, StopFlag) { return large; });
+    bool examining = false;
+    QObject::connect(search.get(), &LensCircleSearch::examining, [&] { examining = true; });
+    search->start({"LARGE.MOV"});
+    ASSERT_TRUE(EventWait::waitFor([&] { return examining; }, 10000));
+    search.reset();
+    // Joined: the task started and has ended by the time the search is gone.
     QElapsedTimer clock;
     clock.start();
-    while (watch.running().isEmpty() && clock.elapsed() < 10000) QThread::msleep(1);
-    ASSERT_EQ(watch.running().join(",").toStdString(), "CircleCheckTask");
-    search.reset();
+    while (!watch.started().contains("CircleCheckTask") && clock.elapsed() < 10000)
+        QThread::msleep(1);
+    EXPECT_TRUE(watch.started().contains("CircleCheckTask"));
     EXPECT_EQ(watch.running().join(",").toStdString(), "");
 }

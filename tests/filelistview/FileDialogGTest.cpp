@@ -9,15 +9,19 @@
 #include <QDir>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTest>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include "CustomFileModel.h"
 #include "EventWait.h"
 #include "FileDialog.h"
 #include "FileListFixtures.h"
 #include "FileListView.h"
+#include "FolderTreeScroll.h"
+#include "FolderTreeView.h"
 #include "TestEnv.h"
 
 namespace {
@@ -99,8 +103,8 @@ TEST(FileDialog, StartFolderStaysInViewWhileTheTreeLoads) {
         5000));
 }
 
-// After the user's first click, folders that expand or appear on disk above the row under the
-// pointer leave that row where it is, so that the next click lands where the user aims.
+// After the user's first click, folders that expand, appear on disk or leave it above the row
+// under the pointer leave that row where it is, so that the next click lands where the user aims.
 TEST(FileDialog, RowUnderThePointerStaysWhileFoldersChangeAboveIt) {
     const struct {
         const char* name;
@@ -115,6 +119,10 @@ TEST(FileDialog, RowUnderThePointerStaysWhileFoldersChangeAboveIt) {
         {"folders made on disk above", 3,
          [](const std::string& root, QTreeView*, const QModelIndex&) {
              for (const char* name : {"/a1", "/a2", "/a3"}) QDir().mkpath(q(root + name));
+         }},
+        {"a folder removed from disk above", -1,
+         [](const std::string& root, QTreeView*, const QModelIndex&) {
+             QDir().rmdir(q(root + "/b101"));
          }},
     };
     for (const auto& c : cases) {
@@ -155,6 +163,62 @@ TEST(FileDialog, RowUnderThePointerStaysWhileFoldersChangeAboveIt) {
             << tree->indexAt(aim).data().toString().toStdString() << " instead of "
             << aimed.data().toString().toStdString();
     }
+}
+
+// Near the top, where the tree cannot scroll up, a folder leaving above the row under the
+// pointer leaves empty space above the first row instead of moving that row; a folder coming
+// back takes the space away first.
+TEST(FileDialog, RowUnderThePointerStaysWhenTheTreeCannotScrollUp) {
+    const std::string root = TestEnv::makeDir("top");
+    for (int i = 100; i < 106; ++i) QDir().mkpath(q(root + "/b" + std::to_string(i)));
+    CustomFileModel model(nullptr);
+    model.setFilter(QDir::AllDirs | QDir::NoDot | QDir::NoDotDot);
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.sort(0, Qt::AscendingOrder);
+    FolderTreeView tree;
+    tree.setModel(&proxy);
+    tree.setHeaderHidden(true);
+    tree.resize(300, 400);
+    new FolderTreeScroll(&tree, &model, &proxy, QString());
+    tree.setRootIndex(proxy.mapFromSource(model.setRootPath(q(root))));
+    tree.show();
+    auto at = [&](const char* name) { return proxy.mapFromSource(model.index(q(root + name))); };
+    ASSERT_TRUE(EventWait::waitFor([&] { return proxy.rowCount(tree.rootIndex()) == 6; }, 10000));
+    ASSERT_EQ(tree.verticalScrollBar()->maximum(), 0);
+    const QPersistentModelIndex aimed = at("/b104");
+    const QPoint aim = tree.visualRect(aimed).center();
+    const QPoint aimInTree = tree.viewport()->mapTo(&tree, aim);
+    QCursor::setPos(tree.viewport()->mapToGlobal(aim));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, aim);
+    ASSERT_EQ(tree.currentIndex(), QModelIndex(aimed));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int rows;
+        bool gap;
+    } steps[] = {
+        {"a folder above removed", [&] { QDir().rmdir(q(root + "/b101")); }, 5, true},
+        {"the folder made again", [&] { QDir().mkpath(q(root + "/b101")); }, 6, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        ASSERT_TRUE(EventWait::waitFor(
+            [&] { return proxy.rowCount(tree.rootIndex()) == step.rows; }, 10000));
+        EventWait::settle(100);
+        const QPoint under = tree.viewport()->mapFrom(&tree, aimInTree);
+        EXPECT_EQ(tree.indexAt(under), QModelIndex(aimed))
+            << tree.indexAt(under).data().toString().toStdString() << " instead of b104";
+        EXPECT_EQ(tree.topGap() > 0, step.gap) << tree.topGap();
+    }
+    // The user's own scroll takes the space away.
+    QDir().rmdir(q(root + "/b102"));
+    ASSERT_TRUE(EventWait::waitFor([&] { return tree.topGap() > 0; }, 10000));
+    QWheelEvent wheel(aim, tree.viewport()->mapToGlobal(aim), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(tree.viewport(), &wheel);
+    EXPECT_EQ(tree.topGap(), 0);
 }
 
 TEST(FileDialog, OkReportsThePathThenCloses) {

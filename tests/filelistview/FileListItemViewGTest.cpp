@@ -71,6 +71,35 @@ TEST(FileListItemView, MalformedStreamDurationShownAsThePlayerShowsIt) {
     EXPECT_EQ(text(row, "lblDuration"), shown);
 }
 
+// The clip at `path` with its container ("mvhd") stating `units` of its time scale.
+void stateContainerUnits(const std::string& path, uint32_t units) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const int header = file.readAll().indexOf("mvhd");
+    ASSERT_GT(header, 0);
+    ASSERT_TRUE(file.seek(header + 20));  // version 0: flags, two times, the scale, the duration
+    const char bytes[] = {char(units >> 24), char(units >> 16), char(units >> 8), char(units)};
+    ASSERT_EQ(file.write(bytes, 4), 4);
+}
+
+// A stated length beyond a day shows as the player shows it: a day.
+TEST(FileListItemView, DurationsStopAtADay) {
+    const struct {
+        uint32_t units;  // of 1/1000 s
+        const char* shown;
+    } cases[] = {{86399000u, "1439 : 59"}, {86401000u, "1440 : 00"}, {0xffffffffu, "1440 : 00"}};
+    const std::string dir = TestEnv::makeDir("day");
+    for (const auto& c : cases) {
+        const std::string path = fixtures::clip(dir + "/DAY.MOV", 64);
+        stateContainerUnits(path, c.units);
+        FileListItemView row;
+        row.init(QString::fromStdString(path));
+        ASSERT_TRUE(
+            EventWait::waitFor([&] { return text(row, "lblDuration") != "00 : 00"; }, 10000));
+        EXPECT_EQ(text(row, "lblDuration").toStdString(), c.shown) << c.units;
+    }
+}
+
 TEST(FileListItemView, DateInEnglishFormatWhateverTheLanguage) {
     const std::string path = TestEnv::makeDir("dated") + "/DATED.MOV";
     ASSERT_TRUE(QFile(QString::fromStdString(path)).open(QIODevice::WriteOnly));

@@ -2,6 +2,7 @@
 // and vanished folder states, the circle chain over at most five files, broken files,
 // selection with wrap, the hidden upload button, column dragging, and what it draws.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,11 +39,22 @@ namespace {
 class ProbedList : public FileListView {
   public:
     using FileListView::changeDir;
+    // On the search's reading threads.
     QImage getVideoImage(QString path) override {
-        reads << path;
+        {
+            QMutexLocker hold(&lock);
+            paths << path;
+        }
         return FileListView::getVideoImage(path);
     }
-    QStringList reads;
+    QStringList reads() {
+        QMutexLocker hold(&lock);
+        return paths;
+    }
+
+  private:
+    QMutex lock;
+    QStringList paths;  // guarded by lock
 };
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -149,7 +163,11 @@ TEST_F(FileListViewTest, LargeFolderRowsArriveInOrderAndANewListingDropsTheRest)
     clip(two + "/X.MOV", 64);
     clip(two + "/Y.MOV", 64);
     list(many);
-    EXPECT_EQ(view.findChild<QWidget*>("scrollAreaContents")->height(), 28 + 24 * count);
+    // All rows, and below them less than a row more, so that the scroll range ends on a row.
+    const int height = view.findChild<QWidget*>("scrollAreaContents")->height();
+    EXPECT_GE(height, 28 + 24 * count);
+    EXPECT_LT(height, 28 + 24 * count + 24);
+    EXPECT_EQ(view.findChild<QScrollArea*>("scrollArea")->verticalScrollBar()->maximum() % 24, 0);
     ASSERT_TRUE(waitFor([&] { return int(rowsOf(&view).size()) == count; }, 10000));
     const auto rows = rowsOf(&view);
     for (int i = 0; i < count; ++i) {
@@ -192,9 +210,9 @@ TEST_F(FileListViewTest, FiveFrameReadsWhenNoCircleIsAcceptable) {
     const std::string dir = TestEnv::makeDir("six");
     for (int i = 1; i <= 6; ++i) clip(dir + "/CLIP" + std::to_string(i) + ".MOV", 64);
     list(dir);
-    ASSERT_EQ(view.reads.size(), 5);
+    ASSERT_EQ(view.reads().size(), 5);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(view.reads[i], q(dir) + QString("/CLIP%1.MOV").arg(i + 1));
+        EXPECT_EQ(view.reads()[i], q(dir) + QString("/CLIP%1.MOV").arg(i + 1));
     EXPECT_EQ(sigs.circles, (std::vector<std::vector<int>>{{-1, 0, 0, 0}}));
 }
 
@@ -204,7 +222,7 @@ TEST_F(FileListViewTest, CircleOfTheFirstAcceptableFileInFullFramePixels) {
     fixtures::clip(dir + "/B_LENS.MOV", 960, true);
     clip(dir + "/C_GREY.MOV", 64);
     list(dir);
-    EXPECT_EQ(view.reads.size(), 2);
+    EXPECT_EQ(view.reads().size(), 2);
     ASSERT_EQ(sigs.circles.size(), 1u);
     const std::vector<int>& c = sigs.circles[0];
     EXPECT_EQ(c[0], 0);
@@ -231,7 +249,7 @@ TEST_F(FileListViewTest, BrokenFilesAreListedWithoutDuration) {
     QApplication::processEvents();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(duration(rows[i]), "00 : 00") << nameOf(rows[i]).toStdString();
-    EXPECT_EQ(view.reads.size(), 4);
+    EXPECT_EQ(view.reads().size(), 4);
 }
 
 TEST_F(FileListViewTest, FolderGoneBeforeItsNamesArriveGivesTheEmptyState) {
@@ -301,11 +319,55 @@ TEST_F(FileListViewTest, SteppedRowIsScrolledIntoView) {
     EXPECT_EQ(vertical->value(), 0);
     view.changePrevFile();  // wraps to the last row
     const int hb = horizontal->minimum() < horizontal->maximum() ? horizontal->height() : 0;
-    EXPECT_EQ(vertical->value(), 28 + 24 * 9 + 24 - area->height() + hb);
+    // Scrolled by whole rows, the last one shown in full.
+    const int shortOf = 28 + 24 * 9 + 24 - area->height() + hb;
+    EXPECT_EQ(vertical->value() % 24, 0);
+    EXPECT_GE(vertical->value(), shortOf);
+    EXPECT_LT(vertical->value(), shortOf + 24);
     // The header band follows the scrolled value.
     EXPECT_EQ(view.findChild<QWidget*>("headerWidget")->y(), vertical->value());
     view.changeNextFile();
     EXPECT_EQ(vertical->value(), 0);
+}
+
+// A row scrolled into view from below leaves no row half under the header: the rows' borders
+// below the header's line lie a whole row apart from it, in a grab of the list.
+TEST_F(FileListViewTest, RowsScrolledIntoViewStartUnderTheHeader) {
+    const std::string dir = TestEnv::makeDir("aligned");
+    for (int i = 0; i < 10; ++i) clip(dir + "/R" + std::to_string(i) + ".MOV", 64);
+    list(dir);
+    const auto rows = rowsOf(&view);
+    auto* area = view.findChild<QScrollArea*>("scrollArea");
+    // Heights of the grey lines in the name column of the visible list, from its top.
+    auto borderLines = [&] {
+        QApplication::processEvents();
+        const QImage shot = area->viewport()->grab().toImage();
+        std::vector<int> lines;
+        for (int y = 0; y < shot.height(); ++y) {
+            const QColor c(shot.pixel(120, y));
+            if (std::abs(c.red() - 153) < 12 && c.red() == c.green() && c.green() == c.blue())
+                lines.push_back(y);
+        }
+        return lines;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } cases[] = {
+        {"the partly shown row below pressed", [&] { press(rows[6], QPoint(5, 5)); }},
+        {"a step from the first row to the last", [&] { view.changePrevFile(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        press(rows[0], QPoint(5, 5));
+        ASSERT_EQ(area->verticalScrollBar()->value(), 0);
+        c.step();
+        ASSERT_GT(area->verticalScrollBar()->value(), 0);
+        const std::vector<int> lines = borderLines();
+        ASSERT_GE(lines.size(), 6u);
+        EXPECT_EQ(lines[0], 27);  // the header's
+        for (int y : lines) EXPECT_EQ((y - 27) % 24, 0) << y;
+    }
 }
 
 TEST_F(FileListViewTest, SingleRowStepIsACheck) {
@@ -433,4 +495,21 @@ TEST_F(FileListViewTest, SaveButtonLooksDisabledWithoutAFile) {
     EXPECT_TRUE(shows("white"));
     ASSERT_TRUE(QMetaObject::invokeMethod(&view, "videoError", Q_ARG(int, -2)));
     EXPECT_TRUE(shows("disabled"));
+}
+
+// The list's scroll bar keeps its size in logical pixels under a screen scale factor (this test
+// also runs with QT_SCREEN_SCALE_FACTORS=2): its width, and the arrow of its top button, found
+// in a grab as the dark pixels on the light button.
+TEST_F(FileListViewTest, ScrollBarKeepsItsSizeAtAnyScale) {
+    QScrollBar* bar = view.findChild<QScrollArea*>("scrollArea")->verticalScrollBar();
+    QApplication::processEvents();
+    const QImage shot = bar->grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    QRect arrow;
+    for (int y = 0; y < int(bar->width() * scale); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 110) arrow |= QRect(x, y, 1, 1);
+    EXPECT_EQ(bar->width(), 14);
+    EXPECT_GE(arrow.width() / scale, 5) << arrow.width() << " pixels at " << scale;
+    EXPECT_GE(arrow.height() / scale, 3) << arrow.height() << " pixels at " << scale;
 }

@@ -1,5 +1,6 @@
 // The media utilities with the real tool beside the test, the probes and the in-process
 // re-compression.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "AudioTestMedia.h"
 #include "FFMpegBasicSupport.h"
+#include "FFMpegDecoder360G.h"
 #include "FFMpegUtil.h"
 #include "H264Fixtures.h"
 #include "TestEnv.h"
@@ -174,6 +176,55 @@ TEST_F(FFMpegUtilTest, ProbesOfAHugePictureAnswerWithoutSizingIt) {
         EXPECT_GE(grown, 0) << p.name;
         EXPECT_LT(grown, kSmall) << p.name;
     }
+}
+
+// The frame-exact decoder's media length of `path` (0 when it cannot open the file): what the
+// file list showed before it read headers alone.
+double decoderMediaLength(const std::string& path) {
+    FFMpegDecoder360G decoder;
+    return decoder.initWithFilePath(path.c_str()) == 0 ? decoder.getDuration() : 0;
+}
+
+// The media length answers as the frame-exact decoder does, from the header where it states
+// enough and through the decoder where it does not (a transport stream, a picture above the
+// limit, a non-regular file, which must not block the read).
+TEST_F(FFMpegUtilTest, MediaLengthAnswersAsTheDecoder) {
+    const std::string withSound = clip(at("sound.mov"), 2, true);
+    const std::string overstated = clip(at("overstated.mov"), 1, false);
+    ASSERT_TRUE(stateFirstTrackSeconds(overstated, 5000));
+    const std::string fifo = at("fifo.MOV");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const struct {
+        std::string path;
+        double seconds;
+    } cases[] = {
+        {withSound, 2},
+        {clip(at("silent.mp4"), 1, false), 1},
+        {overstated, 1},  // the container's length, not the stream's claim
+        {make(at("stream.ts"), {"-i", q(withSound), "-c", "copy"}), 2},
+        {tone(at("sound.m4a"), 440, 44100, 1, 1), 0},
+        {hugePictureClip(at("huge.mp4")), 0},
+        {at("absent.mov"), 0},
+        {fifo, 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        const double seconds = FFMpegUtil::getMediaLength(q(c.path));
+        EXPECT_NEAR(c.seconds, seconds, 0.05) << c.path;
+        EXPECT_DOUBLE_EQ(decoderMediaLength(c.path), seconds) << c.path;
+    }
+}
+
+// Reading the media length of a recording of the camera's picture size sizes no picture: the
+// address space grows by far less than one picture's luma plane.
+TEST_F(FFMpegUtilTest, MediaLengthSizesNoPicture) {
+    const std::string path =
+        make(at("camera.mov"), {"-f", "lavfi", "-i", "color=gray:s=2160x2160:r=30:d=1", "-c:v",
+                                "libx264", "-preset", "ultrafast"});
+    const auto [answer, grown] = probeInChild([&] { return FFMpegUtil::getMediaLength(q(path)); });
+    EXPECT_NEAR(1, answer, 0.05);
+    EXPECT_GE(grown, 0);
+    EXPECT_LT(grown, 2160 * 2160) << grown;
 }
 
 // A stated length beyond a day is read as a day; up to it, as stated.

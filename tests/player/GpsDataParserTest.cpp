@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -313,6 +315,27 @@ TEST_F(GpsDataParserTest, BlockAndWalkCases) {
         EXPECT_EQ(parser.parse(QString::fromStdString(path)), 0);
         EXPECT_EQ(secondsOf(parser.gyroRawInfoList), c.seconds);
         EXPECT_EQ(messages(kShortRead), c.shortReads);
+    }
+}
+
+// A set stop flag ends the reading: nothing is read once it is set, whatever the file holds.
+TEST_F(GpsDataParserTest, StopFlagEndsTheReading) {
+    std::string path = write("stopped.mov", build(FileSpec()).bytes);
+    const struct {
+        const char* name;
+        std::shared_ptr<std::atomic<bool>> flag;
+        int records;
+    } cases[] = {
+        {"no flag", nullptr, 4},
+        {"flag not set", std::make_shared<std::atomic<bool>>(false), 4},
+        {"flag set", std::make_shared<std::atomic<bool>>(true), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpsDataParser parser;
+        parser.setStopFlag(c.flag);
+        EXPECT_EQ(parser.parse(QString::fromStdString(path)), 0);
+        EXPECT_EQ(parser.gyroRawInfoList.size(), c.records);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -11,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThreadPool>
+
 #include "EventWait.h"
+#include "FirstFrameReader.h"
 #include "LogCapture.h"
 #include "MovieFixtures.h"
 #include "RavlixPlayer.h"
@@ -20,7 +25,6 @@
 #include "RecordingWriter.h"
 #include "SignalProbe.h"
 #include "TestEnv.h"
-#include "VideoFrameConverter.h"
 
 using namespace recording;
 using EventWait::settle;
@@ -199,6 +203,74 @@ TEST_F(RavlixPlayerTest, RecordsAreReadOffTheMainThread) {
     EXPECT_EQ(24 * 3600 + 60, recordsAtAnnouncement);
 }
 
+// Milliseconds that `work` takes on the calling thread.
+template <typename Work>
+qint64 timed(Work work) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.elapsed();
+}
+
+// A recording with trip records whose "moov" starts with `boxes` unknown boxes: opening it takes
+// FFmpeg long. The same for every test of the program.
+const std::string& paddedRecording() {
+    static const std::string path = [] {
+        ClipOptions clip;
+        clip.width = clip.height = 96;
+        clip.seconds = 1;
+        const std::string made = make(TestEnv::makeDir("padded") + "/PADDED.MOV", clip, 1);
+        std::string error;
+        EXPECT_TRUE(padMovie(made, 3000000, &error)) << error;
+        return made;
+    }();
+    return path;
+}
+
+// Neither the open nor the plays after it wait for FFmpeg's walk of a crafted "moov": each
+// returns in a fraction of the time the walk takes here, and the file shows and plays all the
+// same. An open replaced before its load ended announces nothing of it.
+TEST_F(RavlixPlayerTest, ACraftedFileNeverHoldsTheCaller) {
+    const QString padded = QString::fromStdString(paddedRecording());
+    const qint64 walkMs = timed([&] { ASSERT_FALSE(FirstFrameReader::read(padded).isNull()); });
+    SCOPED_TRACE("opening the file takes " + std::to_string(walkMs) + " ms here");
+    const qint64 bound = walkMs / 4;
+
+    EXPECT_LT(timed([&] { player->open(padded); }), bound);
+    openAndWait(files().longer);
+    settle(int(walkMs) + 200);
+    EXPECT_EQ(1, probe->count(Kind::VideoChanged)) << "the replaced open was announced";
+    EXPECT_NEAR(4000, player->getDurtion(), 100);
+
+    probe->clear();
+    EXPECT_LT(timed([&] { player->open(padded); }), bound);
+    ASSERT_TRUE(waitFor([&] { return probe->count(Kind::FrameExtracted) > 0; }, 30000));
+    EXPECT_NEAR(1000, player->getDurtion(), 100);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const int frames = probe->count(Kind::FrameUpdated);
+        EXPECT_LT(timed([&] { player->play(); }), bound);
+        ASSERT_TRUE(waitFor([&] { return probe->count(Kind::FrameUpdated) > frames; }, 30000));
+        // A run takes the loaded file with it: the next play loads again.
+        player->stop();
+    }
+    EXPECT_EQ(0, probe->count(Kind::OpenFailed));
+}
+
+// Switching on at once stops the reading of records of the file left: the pool is free again
+// long before that reading would have ended.
+TEST_F(RavlixPlayerTest, ReadingRecordsOfAReplacedOpenStops) {
+    const QString day = QString::fromStdString(files().dayIndex);
+    const qint64 readMs = timed([&] { ASSERT_FALSE(GyroInfoList::read(day).isEmpty()); });
+    SCOPED_TRACE("reading the records takes " + std::to_string(readMs) + " ms here");
+    for (int i = 0; i < 4; ++i) player->open(day);
+    player->open(QString::fromStdString(files().shorter));
+    ASSERT_TRUE(waitFor([&] { return probe->count(Kind::VideoChanged) > 0; }, 30000));
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(int(readMs / 2)));
+    EXPECT_EQ(1, probe->count(Kind::VideoChanged));
+    EXPECT_EQ(1, player->getAllGyroInfo().size());
+}
+
 TEST_F(RavlixPlayerTest, UnshowableFilesFailExactlyOnceAfterTheAnnouncement) {
     for (const std::string& path :
          {files().zero, files().random, files().truncated, files().missing}) {
@@ -279,6 +351,36 @@ TEST_F(RavlixPlayerTest, FramesFromTheVideoThreadGivePositionsAndRecordsOfWholeS
     for (const SignalProbe::Event& e : probe->events(Kind::Gyro))
         EXPECT_EQ(records.at(int(e.value)), e.info);
     EXPECT_NEAR(-0.5, player->currentFrame().timestamp(), 1e-9);
+}
+
+// Time stamps from a file may be absurdly large: the positions reported stop at a day, the bound
+// of the duration, so that the panels' int milliseconds hold them; no record is sent for them.
+TEST_F(RavlixPlayerTest, FrameTimesAboveADayAreBoundedWhereTheyAreReported) {
+    openAndWait(files().trip60);
+    probe->clear();
+    const long dayMs = 24L * 3600 * 1000;
+    const struct {
+        double t;
+        long ms;
+    } cases[] = {
+        {86399.5, dayMs - 500}, {86400.0, dayMs}, {86401.0, dayMs},
+        {4.3e9, dayMs},         {1e300, dayMs},   {std::numeric_limits<double>::infinity(), dayMs},
+    };
+    std::thread videoThread([&] {
+        for (const auto& c : cases) {
+            QtAV::VideoFrame frame(4, 4, QtAV::VideoFormat::Format_BGRA32);
+            frame.setTimestamp(c.t);
+            player->receive(frame);
+        }
+    });
+    videoThread.join();
+    const size_t count = sizeof(cases) / sizeof(cases[0]);
+    ASSERT_TRUE(waitFor([&] { return probe->count(Kind::Position) >= int(count); }, 5000));
+    settle(100);
+    const std::vector<long> positions = probe->values(Kind::Position);
+    ASSERT_EQ(count, positions.size());
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(cases[i].ms, positions[i]) << cases[i].t;
+    EXPECT_EQ(0, probe->count(Kind::Gyro));
 }
 
 TEST_F(RavlixPlayerTest, SeekWhileStoppedGivesTheStillFrameThere) {
@@ -479,8 +581,8 @@ TEST_F(RavlixPlayerTest, StillFrameOfAnEarlierOpenNeverCountsForTheNextOne) {
 
 TEST_F(RavlixPlayerTest, PureRedPlaysAsBgraWithPackedRows) {
     openAndWait(files().red);
-    const QtAV::VideoFrame still = probe->events(Kind::FrameExtracted).front().frame;
-    expectRedBgra(QtAV::VideoFrameConverter().convert(still, QtAV::VideoFormat::Format_BGRA32));
+    // Converted once, by the controller: the panel takes it as it is.
+    expectRedBgra(probe->events(Kind::FrameExtracted).front().frame);
     player->play();
     ASSERT_TRUE(waitFor([&] { return probe->count(Kind::FrameUpdated) > 2; }, 10000));
     player->stop();

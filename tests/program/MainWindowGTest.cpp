@@ -87,6 +87,9 @@ class MainWindowTest : public ::testing::Test {
         FontStyle::init();
         previous = qInstallMessageHandler(recordWarnings);
         window = std::make_unique<MainWindow>();
+        // Connected before any event is handled: the map page may load within the settling.
+        QObject::connect(window->findChild<QWebEngineView*>(), &QWebEngineView::loadFinished,
+                         [this] { mapLoaded = true; });
         window->show();
         EventWait::settle(200);
     }
@@ -112,6 +115,7 @@ class MainWindowTest : public ::testing::Test {
 
     QtMessageHandler previous = nullptr;
     std::unique_ptr<MainWindow> window;
+    bool mapLoaded = false;
 };
 
 TEST_F(MainWindowTest, FormSizesAndTitle) {
@@ -303,9 +307,7 @@ TEST_F(MainWindowTest, FolderChangeLeavesEveryPanelWithoutAFile) {
     auto* info = window->findChild<InfoView*>();
     auto* web = window->findChild<QWebEngineView*>();
     waitForRows(3);
-    // The map's script has run, whether the page finished loading before this test or not.
-    ASSERT_TRUE(EventWait::waitFor(
-        [&] { return pageValue(web, "typeof pendingMarkers !== 'undefined'").toBool(); }, 15000));
+    ASSERT_TRUE(EventWait::waitFor([&] { return mapLoaded; }, 15000));
     QTest::mouseClick(rows().first(), Qt::LeftButton);
     ASSERT_TRUE(EventWait::waitFor(
         [] { return !RavlixPlayer::currentPlayer()->getAllGyroInfo().isEmpty(); }, 10000));

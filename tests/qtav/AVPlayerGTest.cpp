@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "EventWait.h"
 #include "MovieFixtures.h"
 #include "QtavFixture.h"
+#include "RecordingWriter.h"
 #include "TestEnv.h"
 #include "VideoOutput.h"
 
@@ -165,6 +167,60 @@ TEST_F(AVPlayerTest, BadFilesFailToLoad) {
     }
     settle(100);
     EXPECT_EQ(0u, recorder.count());
+}
+
+// Milliseconds that `work` takes on the calling thread.
+template <typename Work>
+qint64 timed(Work work) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.elapsed();
+}
+
+// A crafted "moov" holding millions of unknown boxes takes FFmpeg long to open. A background load
+// returns in a fraction of that; of two, only the later reports; a play() meanwhile starts once
+// it has loaded; play() after stop() loads in the background again; and a load superseded or
+// left by its player is given up.
+TEST_F(AVPlayerTest, BackgroundLoadsReturnAtOnceAndOnlyTheLatestReports) {
+    const QString padded = QtavFixture::make("padded", {1.0, 30, true, true});
+    ASSERT_FALSE(padded.isEmpty());
+    std::string error;
+    ASSERT_TRUE(recording::padMovie(padded.toStdString(), 3000000, &error)) << error;
+    QSignalSpy loaded(&player, &AVPlayer::loaded);
+    player.setFile(padded);
+    const qint64 walkMs = timed([&] { ASSERT_TRUE(player.load()); });
+    SCOPED_TRACE("loading takes " + std::to_string(walkMs) + " ms here");
+    const qint64 bound = walkMs / 4;
+    loaded.clear();
+
+    EXPECT_LT(timed([&] {
+                  player.loadInBackground();
+                  player.loadInBackground();
+                  player.play();
+              }),
+              bound);
+    EXPECT_TRUE(player.isLoading());
+    EXPECT_EQ(AVPlayer::StoppedState, player.state());
+    ASSERT_TRUE(waitFor([&] { return recorder.count() > 0; }, 30000));
+    EXPECT_FALSE(player.isLoading());
+    EXPECT_EQ(AVPlayer::PlayingState, player.state());
+    EXPECT_NEAR(1000, player.duration(), 100);
+    settle(int(walkMs));  // time for the superseded load to end as well
+    EXPECT_EQ(1, loaded.count());
+
+    player.stop();
+    const size_t shown = recorder.count();
+    EXPECT_LT(timed([&] { player.play(); }), bound);
+    ASSERT_TRUE(waitFor([&] { return recorder.count() > shown; }, 30000));
+    EXPECT_EQ(2, loaded.count());
+
+    // A player going while it loads gives the open up instead of waiting for it.
+    auto going = std::make_unique<AVPlayer>();
+    going->setFile(padded);
+    going->loadInBackground();
+    settle(50);
+    EXPECT_LT(timed([&] { going.reset(); }), bound);
 }
 
 TEST_F(AVPlayerTest, PlayDeliversFramesInOrderAtRealTimeRate) {

@@ -62,9 +62,9 @@ QString* VideoFrameExtractorTest::clipB = nullptr;
 
 TEST_F(VideoFrameExtractorTest, GivesTheFirstFrameAtOrAfterThePosition) {
     VideoFrameExtractor extractor;
-    // The signatures the player controller connects by text.
-    QSignalSpy frames(&extractor, SIGNAL(frameExtracted(QtAV::VideoFrame)));
-    QSignalSpy errors(&extractor, SIGNAL(error(QString)));
+    // Each result carries the request it answers.
+    QSignalSpy frames(&extractor, SIGNAL(frameExtracted(QtAV::VideoFrame, quint64)));
+    QSignalSpy errors(&extractor, SIGNAL(error(QString, quint64)));
     ASSERT_TRUE(frames.isValid());
     ASSERT_TRUE(errors.isValid());
     Results results(&extractor);
@@ -204,9 +204,8 @@ TEST_F(VideoFrameExtractorTest, DestructionWhileBusyJoinsTheWorkerAndSilencesIt)
 TEST_F(VideoFrameExtractorTest, ResultsCarryTheRequestTheyAnswer) {
     VideoFrameExtractor extractor;
     std::vector<quint64> answered;
-    QObject::connect(
-        &extractor, &VideoFrameExtractor::frameExtracted, &extractor,
-        [&] { answered.push_back(extractor.answeredRequest()); }, Qt::DirectConnection);
+    QObject::connect(&extractor, &VideoFrameExtractor::frameExtracted, &extractor,
+                     [&](const VideoFrame&, quint64 request) { answered.push_back(request); });
     Results results(&extractor);
     EXPECT_EQ(0u, extractor.lastRequest());
     extractor.setSource(*clipA);

@@ -23,6 +23,7 @@ struct Watched {
 
 std::mutex lock;
 std::map<QThread*, Watched> live;  // started, not finished
+QStringList startedNames;          // every start, in order
 std::vector<long> finishedTids;
 
 // The index of a QThread signal among all signals of its class, as the hooks report it.
@@ -49,6 +50,7 @@ void onSignal(QObject* caller, int index, void**) {
     std::lock_guard<std::mutex> hold(lock);
     if (index == startedIndex) {
         live[thread] = {thread->metaObject()->className(), long(syscall(SYS_gettid))};
+        startedNames << live[thread].className;
         return;
     }
     const auto found = live.find(thread);
@@ -66,6 +68,7 @@ ThreadWatch::ThreadWatch() {
     finishedIndex = signalIndex("finished()");
     std::lock_guard<std::mutex> hold(lock);
     live.clear();
+    startedNames.clear();
     finishedTids.clear();
     qt_register_signal_spy_callbacks(&callbacks);
 }
@@ -76,6 +79,13 @@ QStringList ThreadWatch::running() const {
     std::lock_guard<std::mutex> hold(lock);
     QStringList names;
     for (const auto& [thread, watched] : live) names << watched.className;
+    names.sort();
+    return names;
+}
+
+QStringList ThreadWatch::started() const {
+    std::lock_guard<std::mutex> hold(lock);
+    QStringList names = startedNames;
     names.sort();
     return names;
 }

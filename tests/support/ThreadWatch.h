@@ -13,6 +13,8 @@ class ThreadWatch {
 
     // Class names of the threads that started and whose run() has not returned yet.
     QStringList running() const;
+    // Class names of every thread that started since the watch was made, ended or not.
+    QStringList started() const;
 
     // Waits up to `ms` until every thread that finished has left the process too; true when
     // none is left. Qt's threads are detached: the system thread ends a moment after its

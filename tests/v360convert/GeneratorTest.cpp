@@ -781,3 +781,18 @@ TEST(SectionVideoSource, AnyDurationGivesABoundedFrameCount) {
         EXPECT_EQ(source.totalFrames(), c.frames) << c.start << " to " << c.end;
     }
 }
+
+// Opening a crafted file can take seconds, so a source made on the main thread opens nothing: the
+// length is probed where the source is used. Here the recording appears only after the source
+// was made, and its length counts all the same.
+TEST(SectionVideoSource, LengthIsProbedWhereTheSourceIsUsed) {
+    const QString path = dir("late-source") + "/LATE.MOV";
+    SectionVideoSource source(path, -1, -1);
+    recording::ClipOptions options;
+    options.width = options.height = 96;
+    options.seconds = 2;
+    options.audio = false;
+    std::string error;
+    ASSERT_TRUE(recording::encodeClip(path.toStdString(), options, &error)) << error;
+    EXPECT_NEAR(source.totalFrames(), 54, 1);
+}

@@ -202,6 +202,24 @@ bool addTripData(const std::string& path, const std::vector<TripRecord>& records
     return writeFile(path, file.substr(0, moov) + blocks + movie + index, error);
 }
 
+bool padMovie(const std::string& path, uint32_t count, std::string* error) {
+    std::string file;
+    if (!readFile(path, &file, error)) return false;
+    const size_t moov = findMoov(file);
+    if (moov == std::string::npos || moov + readBe32(file, moov) != file.size())
+        return fail(error, "the last top-level box of " + path + " is not moov");
+    const uint64_t grown = file.size() - moov + uint64_t(count) * 16;
+    if (grown > 0xffffffffu) return fail(error, "moov would exceed 4 GiB");
+    const std::string pad = box("pad ", std::string(8, '\0'));
+    std::string padding;
+    padding.reserve(size_t(count) * pad.size());
+    for (uint32_t i = 0; i < count; ++i) padding += pad;
+    std::string movie = file.substr(moov);
+    movie.replace(0, 4, be32(uint32_t(grown)));
+    movie.insert(8, padding);
+    return writeFile(path, file.substr(0, moov) + movie, error);
+}
+
 bool writeRecording(const std::string& path, const ClipOptions& options, std::string* error) {
     PartFile part(path);
     return runEncoder(part.path(), options, error) &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ bool encodeClip(const std::string& path, const ClipOptions& options, std::string
 // `blockSize` (>= 64) is the size of each block box.
 bool addTripData(const std::string& path, const std::vector<TripRecord>& records,
                  int blockSize = 4096, std::string* error = nullptr);
+
+// Puts `count` empty boxes of an unknown type (16 bytes each) first in the "moov" of a clip whose
+// last top-level box is "moov", as a crafted file does: the file still plays, but every demuxer
+// that opens it walks them all. Media offsets do not move.
+bool padMovie(const std::string& path, uint32_t count, std::string* error = nullptr);
 
 // encodeClip, then addTripData with one record per second of makeTrip, both on the
 // "<path>.part" file, which becomes `path` only once complete.

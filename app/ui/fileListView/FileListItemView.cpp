@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QThreadPool>
 
 #include "FontStyle.h"
@@ -15,6 +16,7 @@ namespace {
 const int kElideMargin = 9;
 const char* const kNormalStyle = "color: rgb(255, 255, 255);";
 const char* const kSelectedStyle = "color: rgb(255, 0, 0);";
+const QColor kBorderColour(153, 153, 153);
 }  // namespace
 
 FileListItemView::FileListItemView(QWidget* parent) : QWidget(parent) {
@@ -61,6 +63,19 @@ QString FileListItemView::durationText(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
     const long long s = std::llround(seconds);
     return QString::asprintf("%02lld : %02lld", s / 60, s % 60);
+}
+
+// The cells' right and bottom borders, 1 px grey. Drawn here rather than by a style sheet, which
+// gives each of a row's widgets style data of its own: about a quarter of a row's memory.
+void FileListItemView::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.setPen(kBorderColour);
+    for (const QWidget* cell : {ui.widget, ui.widget_2, ui.widget_3}) {
+        const QRect r = cell->geometry();
+        painter.drawLine(r.topRight(), r.bottomRight());
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+    }
 }
 
 void FileListItemView::mousePressEvent(QMouseEvent* event) {

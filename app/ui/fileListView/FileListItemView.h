@@ -31,6 +31,7 @@ class FileListItemView : public QWidget {
     void sigDurationLoaded(double duration);
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 

@@ -20,6 +20,7 @@
 #include "FontStyle.h"
 #include "RavlixPlayer.h"
 #include "ScanDirTask.h"
+#include "StandardDpiStyle.h"
 
 static void initFileListResources() { RV_INIT_RESOURCE_ONCE(fileListView); }
 
@@ -39,7 +40,9 @@ const int kRowBatch = 24;
 FileListView::FileListView(QWidget* parent)
     : QWidget(parent),
       rowTimer(new QTimer(this)),
-      circleSearch([this](const QString& path) { return getVideoImage(path); }) {
+      circleSearch([this](const QString& path, std::shared_ptr<const std::atomic<bool>>) {
+          return getVideoImage(path);
+      }) {
     initFileListResources();
     ui.setupUi(this);
     rowTimer->setSingleShot(true);
@@ -49,6 +52,12 @@ FileListView::FileListView(QWidget* parent)
     trackMouse();
     ui.headerWidget->attach(this, ui.scrollArea, {ui.widget_2, ui.widget_3, ui.widget_4},
                             {ui.line, ui.line_2, ui.line_3});
+    for (QScrollBar* bar :
+         {ui.scrollArea->verticalScrollBar(), ui.scrollArea->horizontalScrollBar()}) {
+        auto* style = new StandardDpiStyle;
+        style->setParent(bar);
+        bar->setStyle(style);
+    }
     connectAll();
     ui.btnYouTube->hide();
 }
@@ -132,9 +141,7 @@ void FileListView::setFiles(QString dirPath, QStringList videos) {
     ui.headerWidget->setGeometry(0, 0, ui.headerWidget->totalWidth(), ui.headerWidget->height());
     ui.headerWidget->raise();
     rebuildRows(videos);
-    ui.scrollAreaContents->resize(std::max(ui.headerWidget->totalWidth(), kMinContentWidth),
-                                  kRowHeight * int(videos.size()) + kHeaderHeight);
-    ui.headerWidget->placeMarkers();
+    sizeContent();
     ui.btnSave->setEnabled(false);
     ui.btnYouTube->setEnabled(false);
     QStringList candidates;
@@ -197,7 +204,7 @@ void FileListView::changeSelectFile(FileListItemView* view) {
     }
     selected = view;
     for (FileListItemView* row : rows) {
-        if (row != view) row->setViewSelect(false);
+        if (row != view && row->isViewSelected()) row->setViewSelect(false);
     }
     scrollToRow(view);
     emit sigChangeFile(view->getPath());
@@ -212,8 +219,9 @@ void FileListView::scrollToRow(FileListItemView* row) {
     if (y < v + kHeaderHeight) {
         vertical->setValue(std::max(0, y - kHeaderHeight));
     } else if (v + area - hb < y + kRowHeight) {
+        // Whole rows: the first row shown starts right under the header.
         const int value = y + kRowHeight - area + hb;
-        vertical->setValue(value < 1 ? 0 : value);
+        vertical->setValue(value < 1 ? 0 : (value + kRowHeight - 1) / kRowHeight * kRowHeight);
     }
 }
 
@@ -242,9 +250,7 @@ void FileListView::dropRow(FileListItemView* row) {
     row->hide();
     row->deleteLater();  // it may be pressed: its press handler runs on after the selection
     for (int i = index; i < int(rows.size()); ++i) rows[i]->move(0, kHeaderHeight + kRowHeight * i);
-    ui.scrollAreaContents->resize(ui.scrollAreaContents->width(),
-                                  kRowHeight * int(listing.size()) + kHeaderHeight);
-    ui.headerWidget->placeMarkers();
+    sizeContent();
 }
 
 void FileListView::playNextFile() {
@@ -312,10 +318,19 @@ void FileListView::relayoutBackground(int value) { ui.bgWidget->move(value, ui.b
 void FileListView::resizeContent() {
     ui.headerWidget->applyWidths();
     for (FileListItemView* row : rows) sizeRow(row);
-    ui.scrollAreaContents->resize(std::max(ui.headerWidget->totalWidth(), kMinContentWidth),
-                                  ui.scrollAreaContents->height());
-    ui.headerWidget->placeMarkers();
+    sizeContent();
     if (selected) scrollToRow(selected);
+}
+
+void FileListView::sizeContent() {
+    const int width = std::max(ui.headerWidget->totalWidth(), kMinContentWidth);
+    // The width first: it decides whether the horizontal scroll bar takes height from the view.
+    ui.scrollAreaContents->resize(width, ui.scrollAreaContents->height());
+    const int rowsBottom = kHeaderHeight + kRowHeight * int(listing.size());
+    const int beyond = rowsBottom - ui.scrollArea->viewport()->height();
+    const int padding = beyond > 0 ? (kRowHeight - beyond % kRowHeight) % kRowHeight : 0;
+    ui.scrollAreaContents->resize(width, rowsBottom + padding);
+    ui.headerWidget->placeMarkers();
 }
 
 void FileListView::sizeRow(FileListItemView* row) {

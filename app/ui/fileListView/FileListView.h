@@ -35,7 +35,8 @@ class FileListView : public QWidget {
 
     // Lists the folder stored under "LAST_DIR_PATH", if any. Called once, after the wiring.
     void init();
-    // The first video frame of `path` at half size, or a null image. Main thread.
+    // The first video frame of `path` at half size, or a null image. Called on a reading thread
+    // of the lens-circle search.
     virtual QImage getVideoImage(QString path);
     void resizeContent();
 
@@ -91,6 +92,10 @@ class FileListView : public QWidget {
     void dropRow(FileListItemView* row);
     void scrollToRow(FileListItemView* row);
     void sizeRow(FileListItemView* row);
+    // The scrolled area: as wide as the columns, as high as the header and the rows, and a little
+    // higher where that makes the scroll range end on a whole row, so that scrolling to any row
+    // can leave no row half under the header.
+    void sizeContent();
 
     Ui_FileListView ui;
     List<FileListItemView*> rows;  // owned, display order

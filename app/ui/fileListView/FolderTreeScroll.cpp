@@ -7,9 +7,10 @@
 #include <QFileSystemModel>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
-#include <QTreeView>
 
-FolderTreeScroll::FolderTreeScroll(QTreeView* tree, QFileSystemModel* model,
+#include "FolderTreeView.h"
+
+FolderTreeScroll::FolderTreeScroll(FolderTreeView* tree, QFileSystemModel* model,
                                    QSortFilterProxyModel* proxy, const QString& startFolder)
     : QObject(tree), tree(tree), model(model), proxy(proxy) {
     if (!startFolder.isEmpty()) start = model->filePath(model->index(startFolder));
@@ -17,8 +18,11 @@ FolderTreeScroll::FolderTreeScroll(QTreeView* tree, QFileSystemModel* model,
     tree->viewport()->setMouseTracking(true);
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
-    connect(tree->verticalScrollBar(), &QScrollBar::actionTriggered, this,
-            &FolderTreeScroll::userInput);
+    // The user's scroll, by the bar or the wheel, takes the empty space above the rows away.
+    connect(tree->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        this->tree->setTopGap(0);
+        userInput();
+    });
     // The tree is laid out anew after each change: the anchor is put back where it was.
     for (auto after : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(proxy, after, this, &FolderTreeScroll::keepAnchor);
@@ -65,18 +69,28 @@ void FolderTreeScroll::noteAnchor() {
         tree->viewport()->rect().contains(pointer) ? tree->indexAt(pointer) : QModelIndex();
     if (!at.isValid()) at = tree->indexAt(QPoint(0, 0));
     anchor = at;
-    anchorTop = tree->visualRect(at).top();
+    anchorTop = anchorY();
 }
 
 void FolderTreeScroll::keepAnchor() {
     if (!userScrolls || !anchor.isValid()) return;
-    // visualRect() lays the tree out first, so the top is the one after the change.
-    const int moved = tree->visualRect(anchor).top() - anchorTop;
-    if (moved != 0) {
-        QScrollBar* bar = tree->verticalScrollBar();
-        const int step = tree->verticalScrollMode() == QAbstractItemView::ScrollPerPixel
-                             ? 1
-                             : std::max(1, tree->visualRect(anchor).height());
-        bar->setValue(bar->value() + moved / step);
-    }
+    if (anchorDrift() > 0) tree->setTopGap(tree->topGap() - anchorDrift());
+    if (anchorDrift() != 0) scrollBy(anchorDrift());
+    if (anchorDrift() != 0) tree->setTopGap(tree->topGap() - anchorDrift());
+}
+
+int FolderTreeScroll::anchorY() const {
+    // visualRect() lays the tree out first, so the top is the one after the change; the viewport
+    // lies below the empty space.
+    return tree->viewport()->y() + tree->visualRect(anchor).top();
+}
+
+int FolderTreeScroll::anchorDrift() const { return anchorY() - anchorTop; }
+
+void FolderTreeScroll::scrollBy(int pixels) {
+    QScrollBar* bar = tree->verticalScrollBar();
+    const int step = tree->verticalScrollMode() == QAbstractItemView::ScrollPerPixel
+                         ? 1
+                         : std::max(1, tree->visualRect(anchor).height());
+    bar->setValue(bar->value() + pixels / step);
 }

@@ -6,7 +6,7 @@
 
 class FileListItemView;
 
-// Reads the video duration of one row's file on a pool thread (deleted by the pool after
+// Reads the duration of one row's file on a pool thread (deleted by the pool after
 // run()). The result reaches the row on the main thread, only while the row still exists
 // (replyOnMainThread).
 class LoadDurationTask : public QRunnable {
@@ -14,11 +14,8 @@ class LoadDurationTask : public QRunnable {
     // Main thread (the row's).
     LoadDurationTask(FileListItemView* view, QString path);
 
-    // Pool thread.
+    // Pool thread: the media length as the player shows it (FFMpegUtil::getMediaLength).
     void run() override;
-
-    // Seconds of video in `path`, 0 when it cannot be opened.
-    static double readDuration(const QString& path);
 
   private:
     QPointer<FileListItemView> view;

@@ -49,13 +49,24 @@ SectionVideoSource::SectionVideoSource(QString srcPath, double startTime, double
     } else {
         start = 0;
     }
-    if (end < 0) end = contentLength(this->srcPath);
+}
+
+void SectionVideoSource::settleRange() {
+    if (rangeSettled) return;
+    rangeSettled = true;
+    if (end < 0) end = contentLength(srcPath);
     frames = remaining = framesIn(end - start);
+}
+
+int SectionVideoSource::totalFrames() {
+    settleRange();
+    return frames;
 }
 
 SectionVideoSource::~SectionVideoSource() { releaseAll(); }
 
 int SectionVideoSource::open(int outWidth, int outHeight, bool planar) {
+    settleRange();
     // A length probe of 0 would lift the frame limit.
     if (end <= 0 || frames <= 0) return ResultCode::kMediaError;
     this->planar = planar;

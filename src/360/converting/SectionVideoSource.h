@@ -26,7 +26,9 @@ class SectionVideoSource {
   public:
     // Seconds: a startTime of 0 or less (or NaN) starts at the beginning, an endTime below 0
     // runs to the end: to the end of the last frame the container's index lists, else to the
-    // stated length. Any value is safe: counts are bounded by framesIn.
+    // stated length. Any value is safe: counts are bounded by framesIn. Nothing is opened here:
+    // the length is probed by the first call that needs it, on the thread that uses the source
+    // (opening a crafted file can take seconds).
     SectionVideoSource(QString srcPath, double startTime, double endTime);
     ~SectionVideoSource();
     SectionVideoSource(const SectionVideoSource&) = delete;
@@ -59,7 +61,7 @@ class SectionVideoSource {
 
     const QString& path() const { return srcPath; }
     double startTime() const { return start; }
-    int totalFrames() const { return frames; }
+    int totalFrames();
     // Output frames handed out.
     int framesRead() const { return read; }
     // Source size and colour of the open decoder; 0 and BT.709 when none.
@@ -90,6 +92,8 @@ class SectionVideoSource {
         int failure = 0;
     };
 
+    // Sets the end and the frame counts of the range, probing the length the first time.
+    void settleRange();
     void decodeAhead();
     bool readUpcoming(Frame* upcoming, int* failure);
     Frame present(const Frame& decoded, int* failure);
@@ -105,6 +109,7 @@ class SectionVideoSource {
     int startFrame = 0;
     int remaining = 0;
     int frames = 0;
+    bool rangeSettled = false;
     // Output frames the stream's stated duration holds within the range (set by open).
     int statedFrames = 0;
     int read = 0;
