@@ -7,7 +7,10 @@
 // 4. the frame is sampled there.
 out vec4 fragColor;
 
+in vec2 texCoordOut;
+
 vec2 viewTexCoord();
+vec3 viewSpherePoint();
 
 uniform sampler2D samplerA;
 uniform float srcAWidth;
@@ -19,41 +22,43 @@ uniform mat3 rotationMatrixA;
 uniform bool isPanoramaView;
 uniform bool isHalfView;
 uniform bool isQuarterView;
+uniform bool isSphere;
 
 // VIEW_MODE, when defined before this (1 panorama, 2 2in1, 3 4in1, any other value the angle
-// mode), fixes the mode at compile time; else the three flags choose it.
+// mode), fixes the mode at compile time, and with it the way of drawing: the angle mode on the
+// sphere, the others flat. Else the three flags choose the mode and isSphere the way. A software
+// renderer runs both sides of a branch on a uniform, so only constants keep one mode from paying
+// for another's steps.
 #ifdef VIEW_MODE
 const bool panoramaView = VIEW_MODE == 1;
 const bool halfView = VIEW_MODE == 2;
 const bool quarterView = VIEW_MODE == 3;
+const bool onSphere = !panoramaView && !halfView && !quarterView;
 #else
 #define panoramaView isPanoramaView
 #define halfView isHalfView
 #define quarterView isQuarterView
+#define onSphere isSphere
 #endif
 
 const float PI = 3.1415926;
 const float HALF_PI = 1.5707963;
-const float APPROX_HALF_PI = 1.5707;
 const float COVERED_ANGLE = 210.0;
-const float RHO = PI * (COVERED_ANGLE / 2.0) / 180.0;
 const float BAND_HEIGHT = PI * 75.0 / 180.0;
 const float APPROX_STEPS = 3840.0;
 const float DIVIDER_HALF_WIDTH = PI / 180.0 / 10.0;
 
-// asin in steps of 1/3840, rounded to the nearest step, saturating at the right angle.
-float _asin(float s)
-{
-    float n = floor(APPROX_STEPS * abs(s) + 0.5);
-    float a = n >= APPROX_STEPS ? APPROX_HALF_PI : asin(n / APPROX_STEPS);
-    return s < 0.0 ? -a : a;
-}
+// The lens steps (unit 1): texel 3840 + n of the single row holds, for a direction whose height
+// along the lens axis rounds to n / 3840, its elevation (the arcsine of n / 3840, saturating at
+// 1.5707) and its distance from the lens centre per pixel of lens radius ((90 degrees - the
+// elevation) / the elevation's cosine in steps of 1/3840 of a right angle / rho; 1 / rho where
+// that cosine is below 0.01).
+uniform sampler2D lensTable;
 
-// cos in steps of 1/3840 of a right angle, rounded to the nearest step, 0 beyond it.
-float _cos(float a)
+vec2 lensStep(float height)
 {
-    float n = floor(abs(a) * (APPROX_STEPS / APPROX_HALF_PI) + 0.5);
-    return n >= APPROX_STEPS ? 0.0 : cos(n * APPROX_HALF_PI / APPROX_STEPS);
+    float n = min(floor(APPROX_STEPS * abs(height) + 0.5), APPROX_STEPS);
+    return texelFetch(lensTable, ivec2(int(APPROX_STEPS + sign(height) * n), 0), 0).rg;
 }
 
 // The lens model is the one the processor-side dewarps share (fisheyeLensDirection and
@@ -62,19 +67,22 @@ float _cos(float a)
 // offsets are flipped onto the frame (x up the rows, y along the columns). Here the arcsine and
 // cosine go in steps, the texture is sampled bilinearly and clamped to the frame, and no edge
 // rule applies: the angle mode alone blackens directions beyond the circle.
-vec3 lensDirection(float phi, float theta)
+vec3 toLens(vec3 d)
 {
-    vec3 d = vec3(cos(phi) * cos(theta), -cos(phi) * sin(theta), sin(phi));
     vec3 r;
     for (int i = 0; i < 3; ++i)
         r[i] = dot(rotationMatrixA[i], d);
     return r;
 }
 
-vec4 sampleLens(vec3 r, float lambda)
+vec3 lensDirection(float phi, float theta)
 {
-    float c = _cos(lambda);
-    float k = c < 0.01 ? srcARadius / RHO : (HALF_PI - lambda) / c * srcARadius / RHO;
+    return toLens(vec3(cos(phi) * cos(theta), -cos(phi) * sin(theta), sin(phi)));
+}
+
+vec4 sampleLens(vec3 r, float distance)
+{
+    float k = distance * srcARadius;
     float offsetX = k * r.x;
     float offsetY = k * r.y;
     vec2 at = vec2((srcACenterX + offsetY + 0.5) / srcAWidth,
@@ -85,16 +93,26 @@ vec4 sampleLens(vec3 r, float lambda)
 vec4 lookup(float phi, float theta)
 {
     vec3 r = lensDirection(phi, theta);
-    return sampleLens(r, _asin(r.z));
+    return sampleLens(r, lensStep(r.z).y);
 }
 
-vec4 getTextureColorOnAngle(float phi, float theta)
+vec4 getTextureColorOnAngle(vec3 r)
 {
-    vec3 r = lensDirection(phi, theta);
-    float lambda = _asin(r.z);
-    if (lambda < (90.0 - COVERED_ANGLE / 2.0) * PI / 180.0)
+    vec2 lens = lensStep(r.z);
+    if (lens.x < (90.0 - COVERED_ANGLE / 2.0) * PI / 180.0)
         return vec4(0.0, 0.0, 0.0, 1.0);
-    return sampleLens(r, lambda);
+    return sampleLens(r, lens.y);
+}
+
+// The angle mode's lens direction. On the sphere it comes straight from the sphere point s:
+// the direction of the latitude and longitude that s's (u, v) stands for is (s.z, s.x, s.y), so
+// the arctangent, arccosine, sines and cosines of the way through (u, v) cancel out.
+vec3 angleLensDirection()
+{
+    if (onSphere)
+        return toLens(viewSpherePoint().zxy);
+    vec2 uv = viewTexCoord();
+    return lensDirection(PI / 2.0 - PI * uv.y, 2.0 * PI * uv.x);
 }
 
 vec4 getTextureColorOnPanorama(float phi, float theta)
@@ -140,7 +158,11 @@ vec4 getTextureColorOnQuarter(float phi, float theta)
 
 void main()
 {
-    vec2 uv = viewTexCoord();
+    if (!panoramaView && !halfView && !quarterView) {
+        fragColor = getTextureColorOnAngle(angleLensDirection());
+        return;
+    }
+    vec2 uv = onSphere ? viewTexCoord() : texCoordOut;
     float u = uv.x;
     float v = uv.y;
     float phi = PI / 2.0 - PI * v;
@@ -152,9 +174,7 @@ void main()
     else if (halfView)
         fragColor = onRowDivider ? vec4(255.0, 255.0, 255.0, 1.0)
                                  : getTextureColorOnHalf(phi, theta);
-    else if (quarterView)
+    else
         fragColor = onRowDivider || onColumnDivider ? vec4(255.0, 255.0, 255.0, 1.0)
                                                     : getTextureColorOnQuarter(phi, theta);
-    else
-        fragColor = getTextureColorOnAngle(phi, theta);
 }

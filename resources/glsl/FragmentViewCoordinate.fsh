@@ -15,13 +15,19 @@ uniform mat4 vshModelMatrix;
 
 const float VIEW_PI = 3.1415926;
 
+// The sphere point a pixel of the sphere shows, the model rotation undone (steps 1 and 2).
+vec3 viewSpherePoint()
+{
+    float r2 = dot(planeOut, planeOut);
+    vec3 onPlane = vec3(2.0 * planeOut, r2 - 1.0) / (1.0 + r2);
+    return transpose(mat3(vshModelMatrix)) * onPlane;
+}
+
 vec2 viewTexCoord()
 {
     if (!isSphere)
         return texCoordOut;
-    float r2 = dot(planeOut, planeOut);
-    vec3 onPlane = vec3(2.0 * planeOut, r2 - 1.0) / (1.0 + r2);
-    vec3 s = transpose(mat3(vshModelMatrix)) * onPlane;
+    vec3 s = viewSpherePoint();
     float longitude = atan(s.x, s.z);
     if (longitude < 0.0)
         longitude += 2.0 * VIEW_PI;

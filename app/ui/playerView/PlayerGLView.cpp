@@ -60,14 +60,22 @@ QByteArray PlayerGLView::fragmentSource() const {
                          QByteArray("#define VIEW_MODE ") + QByteArray::number(int(mode)) + "\n");
 }
 
+// The frame on unit 0, the lens steps on unit 1.
+void PlayerGLView::setSamplers() {
+    program()->setUniformValue("samplerA", 0);
+    program()->setUniformValue("lensTable", 1);
+}
+
 void PlayerGLView::createTextures() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     texture.create(*this);
+    lensTable.create(*this);
 }
 
 void PlayerGLView::destroyTextures() {
     frame = QtAV::VideoFrame();
     texture.destroy(*this);
+    lensTable.destroy(*this);
 }
 
 bool PlayerGLView::hasSource() const { return GLFrameTexture::isDrawable(frame, maxTextureSize); }
@@ -83,6 +91,7 @@ void PlayerGLView::drawSource() {
     program.setUniformValue("isPanoramaView", mode == MODE_PANORAMA);
     program.setUniformValue("isHalfView", mode == MODE_TWO_IN_ONE);
     program.setUniformValue("isQuarterView", mode == MODE_FOUR_IN_ONE);
+    lensTable.bind(*this, 1);
     texture.bind(*this, frame, frameChanged);
     frameChanged = false;
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "GLFrameTexture.h"
+#include "GLLensTable.h"
 #include "OpenGL360ViewBase.h"
 #include "PlaybackMode.h"
 #include "VideoFrame.h"
@@ -35,6 +36,7 @@ class PlayerGLView : public OpenGL360ViewBase {
 
   protected:
     QByteArray fragmentSource() const override;
+    void setSamplers() override;
     void createTextures() override;
     void destroyTextures() override;
     bool hasSource() const override;
@@ -55,5 +57,6 @@ class PlayerGLView : public OpenGL360ViewBase {
     QtAV::VideoFrame frame;  // shared with the panel
     bool frameChanged = false;
     GLFrameTexture texture;  // valid while initialised
+    GLLensTable lensTable;   // valid while initialised
     int maxTextureSize = 0;
 };

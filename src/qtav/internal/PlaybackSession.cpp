@@ -4,7 +4,8 @@
 //    under the current serial, and marks the end of each stream with a null packet.
 // 3. Video thread: decodes; before the first frame of a serial skips frames
 //    before the target and shows the first at or after it (also while paused),
-//    which starts the clock; after that paces each frame on the clock.
+//    which starts the clock; after that paces each frame on the clock and, when
+//    behind it, sheds work as VideoDropPolicy says.
 // 4. Audio thread (AudioThread): decodes and writes sound as the clock runs.
 // 5. When every stream of the current serial has ended, onEnd(serial); the owner then asks
 //    failure() whether the run reached the file's stated end.
@@ -31,10 +32,6 @@ constexpr size_t kAudioPackets = 2048;
 constexpr size_t kQueueBytes = 16 * 1024 * 1024;
 // Longest single wait of a playback thread, so flags are seen promptly.
 constexpr int kPollMs = 20;
-// Frames later than this are dropped...
-constexpr double kDropLateSec = 0.5;
-// ...unless nothing was shown for this long.
-constexpr qint64 kMaxGapNs = 1000000000;
 // A time stamp this close before a seek target counts as at the target.
 constexpr double kTargetSlackSec = 0.001;
 // A main stream decoded to this close before its stated end played in full: room for rounding
@@ -241,8 +238,10 @@ void PlaybackSession::videoLoop() {
             decodeSerial = item.serial;
             fallback = VideoFrame();
             lastT = -input->frameInterval();
+            dropPolicy.reset();
         }
         if (decodeSerial != serial()) continue;
+        if (item.packet && !decodes(item.packet.get(), decodeSerial)) continue;
         const int sent = decoder.send(item.packet.get());
         if (sent < 0 && sent != AVERROR_EOF)
             LogSystem::w(kTag, "video packet refused: %d %s", sent, ffh::errorText(sent));
@@ -267,6 +266,25 @@ void PlaybackSession::videoLoop() {
     }
 }
 
+bool PlaybackSession::decodes(const AVPacket* packet, int serial) {
+    const int64_t ticks = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    const double t = ticks != AV_NOPTS_VALUE ? input->ticksToSeconds(ticks) - input->origin() : -1;
+    switch (dropPolicy.onPacket(t, packet->flags & AV_PKT_FLAG_KEY, masterClock->value())) {
+        case VideoDropPolicy::Packet::Decode:
+            return true;
+        case VideoDropPolicy::Packet::RestartAndDecode:
+            input->videoDecoder().flush();
+            return true;
+        case VideoDropPolicy::Packet::Skip:
+            break;
+    }
+    // Thrown away, but not missing: the run still counts as reaching the file's end.
+    const double duration =
+        packet->duration > 0 ? input->ticksToSeconds(packet->duration) : input->frameInterval();
+    if (t >= 0) decodedUpTo(VideoStream, t + duration, serial);
+    return false;
+}
+
 void PlaybackSession::handleFrame(const AVFrame* frame, double t, int serial) {
     bool first;
     double from;
@@ -284,9 +302,8 @@ void PlaybackSession::handleFrame(const AVFrame* frame, double t, int serial) {
             present(picture, serial, true);
         return;
     }
+    if (!dropPolicy.shows(t, masterClock->value(), monotonicNs())) return;
     if (!waitUntil(t, serial)) return;
-    const bool late = masterClock->value() - t > kDropLateSec;
-    if (late && monotonicNs() - lastShownNs < kMaxGapNs) return;
     present(VideoFrame::fromAVFrame(frame, t), serial, false);
 }
 
@@ -320,7 +337,7 @@ void PlaybackSession::present(const VideoFrame& frame, int serial, bool first) {
             shown = VideoFrame();
         }
     }
-    lastShownNs = monotonicNs();
+    dropPolicy.shown(monotonicNs());
     if (out && !shown.isValid()) shown = convertFor(out, frame);
     if (out && shown.isValid()) out->receive(shown);
 }

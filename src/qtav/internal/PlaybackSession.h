@@ -12,6 +12,7 @@
 #include "AudioOutput.h"
 #include "FFMpegMediaInput.h"
 #include "PacketQueue.h"
+#include "VideoDropPolicy.h"
 #include "VideoFrameConverter.h"
 #include "VideoRenderer.h"
 
@@ -69,6 +70,8 @@ class PlaybackSession {
   private:
     void demuxLoop();
     void videoLoop();
+    // Whether to decode `packet` of `serial`, or throw it away as the drop policy says.
+    bool decodes(const AVPacket* packet, int serial);
     // Shows or skips one decoded frame of `serial`.
     void handleFrame(const AVFrame* frame, double t, int serial);
     // Waits until the clock reaches `t`; false when aborted or the serial changed.
@@ -111,7 +114,7 @@ class PlaybackSession {
     // Video thread only.
     VideoFrameConverter converter;
     VideoFrame fallback;  // last frame before the seek target
-    qint64 lastShownNs = 0;
+    VideoDropPolicy dropPolicy;
 
     std::thread demuxThread;
     std::thread videoThread;
