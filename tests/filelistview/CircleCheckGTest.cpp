@@ -474,10 +474,7 @@ TEST(LensCircleSearch, GoingWhileItsTaskRunsJoinsIt) {
     ASSERT_TRUE(EventWait::waitFor([&] { return examining; }, 10000));
     search.reset();
     // Joined: the task started and has ended by the time the search is gone.
-    QElapsedTimer clock;
-    clock.start();
-    while (!watch.started().contains("CircleCheckTask") && clock.elapsed() < 10000)
-        QThread::msleep(1);
-    EXPECT_TRUE(watch.started().contains("CircleCheckTask"));
+    EXPECT_TRUE(EventWait::waitWithoutEvents(
+        [&] { return watch.started().contains("CircleCheckTask"); }, 10000));
     EXPECT_EQ(watch.running().join(",").toStdString(), "");
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 #include <QFile>
+#include <QWindow>
 
 #include "EventWait.h"
 #include "InfoView.h"
@@ -290,7 +291,7 @@ TEST(InfoView, CompassTurnsAgainstTheHeading) {
 QImage shown(InfoView& view) {
     view.resize(680, 130);
     view.show();
-    EventWait::settle(50);
+    EXPECT_TRUE(EventWait::waitFor([&] { return view.windowHandle()->isExposed(); }, 5000));
     return view.grab().toImage();
 }
 

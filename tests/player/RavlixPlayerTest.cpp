@@ -481,9 +481,7 @@ TEST_F(RavlixPlayerTest, PositionsOfAnEarlierOpenAreDropped) {
     // The main thread hands nothing on until the video thread has queued more positions than it
     // sent; the open comes while they are pending.
     const int sentAtOpen = sentLate;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (queuedLate <= sentAtOpen && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EventWait::waitWithoutEvents([&] { return queuedLate > sentAtOpen; }, 5000);
     ASSERT_GT(queuedLate.load(), sentAtOpen) << "no position of the long file was pending";
     player->open(QString::fromStdString(files().shorter));
     // Queued before the new file's announcement, the pending positions have been handled by then.

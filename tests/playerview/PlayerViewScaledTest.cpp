@@ -82,11 +82,14 @@ TEST_F(ScaledPanelTest, ViewsPaintTheirLastColumnAndRow) {
                              .toStdString());
             view->setPlaybackMode(m.mode);
             view->resize(panel);
-            settle(50);
+            QOpenGLWidget* const shownView =
+                m.mode == MODE_ORIGINAL ? static_cast<QOpenGLWidget*>(plainView()) : glView();
+            // The layout gives the view the size the panel fixed for it.
+            ASSERT_TRUE(
+                waitFor([&] { return shownView->size() == shownView->maximumSize(); }, 5000));
             // Tilted by 60 degrees, the angle view shows the picture up to all four edges.
             ViewEvents::drag(glView(), 0, -m.tilt);
-            const QImage shown = m.mode == MODE_ORIGINAL ? plainView()->grabFramebuffer()
-                                                         : glView()->grabFramebuffer();
+            const QImage shown = shownView->grabFramebuffer();
             ASSERT_FALSE(shown.isNull());
             const int w = shown.width(), h = shown.height();
             EXPECT_EQ(notRed(shown, QRect(w / 3, h / 3, w / 3, h / 3)), 0) << "the middle";

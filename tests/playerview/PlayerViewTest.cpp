@@ -264,7 +264,8 @@ TEST_F(PanelTest, AngleViewHasPictureDownToTheBottomRows) {
                          .arg(c.dy)
                          .toStdString());
         view->setGeometry(QRect(QPoint(0, 0), c.panel));
-        settle(50);
+        // The layout gives the view the size the panel fixed for it.
+        ASSERT_TRUE(waitFor([&] { return glView()->size() == glView()->maximumSize(); }, 5000));
         ViewEvents::drag(glView(), c.dx, c.dy);
         const QImage shown = glView()->grabFramebuffer();
         ASSERT_EQ(shown.size(), glView()->size());
@@ -308,10 +309,17 @@ TEST_F(PanelTest, AngleSnapshotIsWhatTheViewShows) {
                          .arg(c.dy)
                          .toStdString());
         view->setGeometry(QRect(QPoint(0, 0), c.panel));
-        settle(50);
+        const auto placedIn = [&] {
+            return QRect(glView()->mapTo(area, QPoint(0, 0)), glView()->size());
+        };
+        waitFor(
+            [&] {
+                return placedIn().size() == c.shown &&
+                       placedIn().center().y() == area->rect().center().y();
+            },
+            5000);
         EXPECT_EQ(glView()->size(), c.shown);
-        const QRect placedIn(glView()->mapTo(area, QPoint(0, 0)), glView()->size());
-        EXPECT_EQ(placedIn.center().y(), area->rect().center().y());
+        EXPECT_EQ(placedIn().center().y(), area->rect().center().y());
         ViewEvents::drag(glView(), c.dx, c.dy);
         const QImage shown = glView()->grabFramebuffer();
         savePath = dir + "/angle.png";
@@ -335,7 +343,7 @@ TEST_F(PanelTest, BarButtonsShowNoFocusFrame) {
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     QTest::mouseMove(child<QWidget>("lblCurTime"));
-    settle(50);
+    ASSERT_TRUE(waitFor([&] { return child<QWidget>("lblCurTime")->underMouse(); }, 2000));
     const char* const names[] = {"btnOnceLoop", "btnStop",     "btnPrevious", "btnPlayPause",
                                  "btnNext",     "btnSnapshot", "btnVolume"};
     QList<QWidget*> buttons;
@@ -375,7 +383,7 @@ int redPixels(QWidget* widget) {
 // and the sliders lose their red; an opened file brings the normal pictures back.
 TEST_F(PanelTest, DisabledControlsLookDisabled) {
     QTest::mouseMove(child<QWidget>("lblCurTime"));
-    settle(50);
+    ASSERT_TRUE(waitFor([&] { return child<QWidget>("lblCurTime")->underMouse(); }, 2000));
     const struct {
         const char* button;
         const char* picture;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QTranslator>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ class AboutOverlayTest : public ::testing::Test {
         about->resize(1280, 720);
         about->show();
         ASSERT_TRUE(EventWait::waitFor([&] { return about->isVisible(); }, 5000));
-        EventWait::settle(50);
+        ASSERT_TRUE(EventWait::waitFor([&] { return about->windowHandle()->isExposed(); }, 5000));
     }
     void TearDown() override {
         about.reset();

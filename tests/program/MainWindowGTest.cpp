@@ -288,7 +288,7 @@ QImage infoWithoutFile(const QWidget* like) {
     QObject::disconnect(RavlixPlayer::currentPlayer(), nullptr, &fresh, nullptr);
     fresh.resize(like->size());
     fresh.show();
-    EventWait::settle(50);
+    EXPECT_TRUE(EventWait::waitFor([&] { return fresh.windowHandle()->isExposed(); }, 5000));
     return picture(&fresh);
 }
 
@@ -443,7 +443,7 @@ TEST(JapaneseMainWindowTest, ShowsTranslatedTextsInTheJapaneseFont) {
     FontStyle::init();
     MainWindow window;
     window.show();
-    EventWait::settle(300);
+    ASSERT_TRUE(EventWait::waitFor([&] { return window.windowHandle()->isExposed(); }, 5000));
     auto* list = window.findChild<FileListView*>();
     const struct {
         const char* name;

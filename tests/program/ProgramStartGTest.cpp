@@ -2,14 +2,14 @@
 
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include "EventWait.h"
 
 namespace {
 
@@ -36,10 +36,7 @@ QString deviceIdStored() {
 }
 
 bool waitForFile(const QString& path, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(path) && clock.elapsed() < ms) QThread::msleep(20);
-    return QFile::exists(path);
+    return EventWait::waitWithoutEvents([&] { return QFile::exists(path); }, ms);
 }
 
 QByteArray contents(const QString& path) {

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <QTranslator>
+#include <QWindow>
 #include <QtMath>
 
 #include <memory>
@@ -217,7 +218,7 @@ TEST_F(TextFitTest, Overlays) {
 TEST_F(TextFitTest, FolderChooser) {
     FileDialog chooser(QString(), nullptr);
     chooser.show();
-    EventWait::settle(100);
+    ASSERT_TRUE(EventWait::waitFor([&] { return chooser.windowHandle()->isExposed(); }, 5000));
     const QStringList found = overflows(&chooser);
     EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
 }

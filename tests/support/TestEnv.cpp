@@ -89,6 +89,10 @@ void isolate() {
                                 {"RV_MAPS_SCRIPT_URL", "http://127.0.0.1:9/maps/api/js"}};
     for (auto& s : service) setenv(s[0], s[1], 1);
     unsetenv("RV_MAPS_API_KEY");
+    // A session bus that nobody serves: without one, the first bus user (the accessibility
+    // bridge) would start a bus by forking a helper from a process whose threads may hold
+    // locks, which a sanitized build does not survive.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + g_root + "/no-bus").c_str(), 1);
     setTimeZone("");
     if (getenv("DISPLAY")) startOwnDisplay();
 }

@@ -20,9 +20,14 @@ namespace {
 
 const bool sandboxOff = qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
-void settleAndDelete(int ms) {
-    EventWait::settle(ms);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+// Waits until `window` holds `count` upload overlays, the closed ones deleted.
+bool overlaysBecome(const QWidget& window, int count) {
+    return EventWait::waitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.findChildren<UploadDialog*>().size() == count;
+        },
+        5000);
 }
 
 TEST(UploadOverlayTest, WindowStartsTheSilentSignInAndHostsTheUploadOverlay) {
@@ -51,17 +56,18 @@ TEST(UploadOverlayTest, WindowStartsTheSilentSignInAndHostsTheUploadOverlay) {
     EXPECT_EQ(QRect(QPoint(0, 0), window.size()), first->geometry());
 
     window.resize(1400, 800);
-    settleAndDelete(100);
+    EventWait::waitFor([&] { return first->geometry() == QRect(QPoint(0, 0), window.size()); },
+                       5000);
     EXPECT_EQ(QRect(QPoint(0, 0), window.size()), first->geometry());
 
     QMetaObject::invokeMethod(fileList, "sigUploadFile");
-    settleAndDelete(50);
+    EXPECT_TRUE(overlaysBecome(window, 1));
     const QList<UploadDialog*> open = window.findChildren<UploadDialog*>();
     ASSERT_EQ(1, open.size());
     EXPECT_NE(first, open[0]);
 
     open[0]->findChild<QAbstractButton*>("btnCancel")->click();
-    settleAndDelete(50);
+    EXPECT_TRUE(overlaysBecome(window, 0));
     EXPECT_EQ(nullptr, window.findChild<UploadDialog*>());
     EXPECT_EQ(1, server.requests("/googleLogin/").size());
 }
