@@ -11,25 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "PictureDifference.h"
 #include "TestEnv.h"
 
 namespace {
 
 const QString kResources = RV_SOURCE_DIR "/resources";
-
-// The largest difference of any channel between two pictures of one size.
-int largestDifference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    int largest = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            for (int shift : {0, 8, 16, 24})
-                largest = qMax(largest, qAbs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
-        }
-    return largest;
-}
 
 // Runs a tool with no display to reach: no X or Wayland display, no platform chosen.
 bool runWithoutDisplay(const QString& tool, const QString& folder, QString* output) {

@@ -19,24 +19,13 @@
 #include "InformationDialog.h"
 #include "MainWindow.h"
 #include "ModeView.h"
+#include "PictureDifference.h"
 #include "RavlixPlayer.h"
 #include "ScreenPicture.h"
 
 namespace {
 
-// The largest difference of any channel between two premultiplied pictures of one size.
-int largestDifference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int largest = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            for (int shift : {0, 8, 16, 24})
-                largest = qMax(largest, qAbs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
-        }
-    return largest;
-}
+const QImage::Format kPremultiplied = QImage::Format_ARGB32_Premultiplied;
 
 // The trip-data panel on the page of the speed and the compass, as with a located record.
 QWidget* withCompassShown(InfoView* panel) {
@@ -73,7 +62,8 @@ void expectShownDense(const Shown& shown) {
     ASSERT_EQ(grabbed.size(), picture.size());
     // The corner shows the backdrop: every picture here is transparent there. The plain
     // picture enlarged differs by far more at every edge.
-    EXPECT_LE(largestDifference(grabbed, over(picture, grabbed.pixelColor(0, 0))), 2);
+    EXPECT_LE(largestDifference(grabbed, over(picture, grabbed.pixelColor(0, 0)), kPremultiplied),
+              2);
 }
 
 TEST(HighDensity, ScreenIsDoubleDensity) { ASSERT_EQ(qApp->devicePixelRatio(), 2); }
@@ -110,7 +100,7 @@ TEST(HighDensity, TurnedCompassStaysDense) {
     const QImage rose(RV_SOURCE_DIR "/resources/image/infoView/icon_compass@2x.png");
     const QImage turned = rose.transformed(QTransform().rotate(270));
     ASSERT_EQ(shown.size(), turned.size());
-    EXPECT_EQ(largestDifference(shown.toImage(), turned), 0);
+    EXPECT_EQ(largestDifference(shown.toImage(), turned, kPremultiplied), 0);
 }
 
 // The loader's choice by density, for a picture with and without a dense variant.
