@@ -28,6 +28,7 @@
 
 using namespace recording;
 using EventWait::settle;
+using EventWait::timed;
 using EventWait::waitFor;
 using Kind = SignalProbe::Kind;
 
@@ -201,15 +202,6 @@ TEST_F(RavlixPlayerTest, RecordsAreReadOffTheMainThread) {
     EXPECT_TRUE(player->getAllGyroInfo().isEmpty());
     ASSERT_TRUE(waitFor([&] { return announced; }, 30000));
     EXPECT_EQ(24 * 3600 + 60, recordsAtAnnouncement);
-}
-
-// Milliseconds that `work` takes on the calling thread.
-template <typename Work>
-qint64 timed(Work work) {
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return clock.elapsed();
 }
 
 // A recording with trip records whose "moov" starts with `boxes` unknown boxes: opening it takes

@@ -83,6 +83,7 @@ class Recorder : public QtAV::VideoRenderer {
 };
 
 using EventWait::settle;
+using EventWait::timed;
 using EventWait::waitFor;
 
 // Index of the first frame at or after `ms`.
@@ -166,15 +167,6 @@ TEST_F(AVPlayerTest, BadFilesFailToLoad) {
     }
     settle(100);
     EXPECT_EQ(0u, recorder.count());
-}
-
-// Milliseconds that `work` takes on the calling thread.
-template <typename Work>
-qint64 timed(Work work) {
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return clock.elapsed();
 }
 
 // A crafted "moov" holding millions of unknown boxes takes FFmpeg long to open. A background load

@@ -30,4 +30,11 @@ void settle(int ms) {
     waitFor([] { return false; }, ms);
 }
 
+long long timed(const std::function<void()>& work) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.elapsed();
+}
+
 }  // namespace EventWait

@@ -15,4 +15,7 @@ bool waitWithoutEvents(const std::function<bool()>& done, int ms);
 // Runs the event loop for `ms`.
 void settle(int ms);
 
+// Milliseconds that `work` takes on the calling thread.
+long long timed(const std::function<void()>& work);
+
 }  // namespace EventWait
