@@ -434,15 +434,8 @@ TEST(LensCircleSearch, ReadsNotWantedAnyMoreAreStopped) {
     // Holds the read of "HELD.MOV" until it is stopped, for ten seconds at most.
     std::atomic<int> stopped{0};
     auto reader = [&](const QString& path, StopFlag stop) {
-        QElapsedTimer clock;
-        clock.start();
-        while (path == "HELD.MOV" && clock.elapsed() < 10000) {
-            if (*stop) {
-                ++stopped;
-                break;
-            }
-            QThread::msleep(1);
-        }
+        if (path == "HELD.MOV" && EventWait::waitWithoutEvents([&] { return bool(*stop); }, 10000))
+            ++stopped;
         return QImage();
     };
     auto search = std::make_unique<LensCircleSearch>(reader);

@@ -31,10 +31,10 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSharedMemory>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
 #include "TestEnv.h"
 
 namespace {
@@ -232,13 +232,12 @@ bool connectToPrimary(QLocalSocket* socket) {
 bool sendAndSeeRead(QLocalSocket* socket, const QByteArray& bytes) {
     socket->write(bytes);
     if (!socket->flush() || socket->bytesToWrite() > 0) return false;
-    QElapsedTimer clock;
-    clock.start();
-    int unread = 0;
-    while (ioctl(socket->socketDescriptor(), SIOCOUTQ, &unread) == 0 && unread > 0 &&
-           clock.elapsed() < 5000)
-        QThread::msleep(1);
-    return unread == 0;
+    return EventWait::waitWithoutEvents(
+        [&] {
+            int unread = 0;
+            return ioctl(socket->socketDescriptor(), SIOCOUTQ, &unread) == 0 && unread == 0;
+        },
+        5000);
 }
 
 TEST_F(SingleApplicationTest, HandshakeInTwoPiecesIsReadWholeAndEndsAtItsLastByte) {
