@@ -68,25 +68,24 @@ long statusKb(const std::string& field) {
 // Starts the peak of the resident set afresh.
 void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-std::string craftedRecording() {
+// The crafted recording's path; empty, with the benchmark skipped, when it cannot be written.
+QString craftedRecording(benchmark::State& state) {
     const std::string path = BenchDir::path() + "/CRAFTED.MOV";
     recording::ClipOptions clip;
     clip.width = clip.height = 320;
     clip.seconds = 1;
     std::string error;
     if (!recording::writeRecording(path, clip, &error) ||
-        !recording::padMovie(path, kEmptyBoxes, &error))
-        return std::string();
-    return path;
+        !recording::padMovie(path, kEmptyBoxes, &error)) {
+        state.SkipWithError("cannot write the recording");
+        return QString();
+    }
+    return QString::fromStdString(path);
 }
 
 void roadOfACraftedRecording(benchmark::State& state) {
-    const std::string made = craftedRecording();
-    if (made.empty()) {
-        state.SkipWithError("cannot write the recording");
-        return;
-    }
-    const QString path = QString::fromStdString(made);
+    const QString path = craftedRecording(state);
+    if (path.isEmpty()) return;
     RavlixPlayer* player = RavlixPlayer::newPlayer(nullptr);
     int stills = 0;
     int frames = 0;
@@ -122,12 +121,8 @@ void roadOfACraftedRecording(benchmark::State& state) {
 }
 
 void switchingAmongCraftedRecordings(benchmark::State& state) {
-    const std::string made = craftedRecording();
-    if (made.empty()) {
-        state.SkipWithError("cannot write the recording");
-        return;
-    }
-    const QString path = QString::fromStdString(made);
+    const QString path = craftedRecording(state);
+    if (path.isEmpty()) return;
     RavlixPlayer* player = RavlixPlayer::newPlayer(nullptr);
     int announced = 0;
     QObject::connect(player, &RavlixPlayer::sigVideoChanged, [&] { ++announced; });
