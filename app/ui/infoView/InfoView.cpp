@@ -32,7 +32,8 @@ InfoView::InfoView(QWidget* parent) : QWidget(parent) {
     initInfoViewResources();
     setupUi(this);
     setupFont();
-    lblCompass->setPixmap(ScreenPicture::pixmap(kCompass));
+    compassRose = ScreenPicture::load(kCompass, qGuiApp->devicePixelRatio());
+    lblCompass->setPixmap(QPixmap::fromImage(compassRose));
     lblPointer->setPixmap(ScreenPicture::pixmap(":/image/infoView/icon_pointer.png"));
     label_9->setPixmap(ScreenPicture::pixmap(":/image/playerView/icon_no_gps.png"));
     for (const QLabel* text : axisLabels()) firstAxisLabels << text->text();
@@ -144,7 +145,7 @@ void InfoView::resetTripData() {
     for (int i = 0; i < labels.size(); ++i) labels[i]->setText(firstAxisLabels.value(i));
     for (QLabel* value : {lblGSensorX, lblGSensorY, lblGSensorZ}) value->setText("0");
     for (QLabel* digit : {lblHundredNum, lblTenNum, lblNum}) digit->setPixmap(getNumberIcon(0));
-    lblCompass->setPixmap(ScreenPicture::pixmap(kCompass));
+    lblCompass->setPixmap(QPixmap::fromImage(compassRose));
     playBar->hide();
     stackedWidget->setCurrentIndex(1);
 }
@@ -191,7 +192,7 @@ QPixmap InfoView::getNumberIcon(int digit) {
 void InfoView::updateDirection() {
     // Any whole number a file gives, brought within one turn before the arithmetic.
     const int heading = wholeNumber(currentGyroInfo->direction) % 360;
-    const QImage rose = ScreenPicture::load(kCompass, qGuiApp->devicePixelRatio());
+    const QImage& rose = compassRose;
     QTransform turn;
     turn.rotate(360 - heading);
     const QImage turned = rose.transformed(turn, Qt::FastTransformation);

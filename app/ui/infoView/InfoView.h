@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcustomplot.h>
+#include <QImage>
 #include <QList>
 #include <QPixmap>
 #include <QStringList>
@@ -62,6 +63,7 @@ class InfoView : public QWidget, public Ui::InfoView {
     RavlixPlayer* player;
     GyroInfoList gyroInfoList;
     SharedGyroInfo currentGyroInfo;  // null until the first record
+    QImage compassRose;              // the compass picture for this screen, turned per record
     QCustomPlot* customPlot;         // child of plotWidget
     QWidget* playBar;                // child of plotWidget
     double rangeMax = 0;
